@@ -1,0 +1,91 @@
+// Files as the DOS programs see them: OpenFile and its modes, handle I/O,
+// DOS date and time words, attributes, drives and directories, and the
+// case-insensitive name resolution that a DOS file system implies.
+#pragma once
+#include <string>
+
+#include "types.h"
+
+namespace win {
+
+// OpenFile modes. OF_CREATE may be combined with OF_WRITE or OF_READWRITE;
+// alone it opens for writing. OF_EXIST opens and closes again, returning a
+// non-negative value on success. OF_DELETE removes the file.
+enum : UINT {
+  OF_READ = 0x0000,
+  OF_WRITE = 0x0001,
+  OF_READWRITE = 0x0002,
+  OF_DELETE = 0x0200,
+  OF_CREATE = 0x1000,
+  OF_EXIST = 0x4000,
+};
+
+// _llseek origins.
+enum : int { FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2 };
+
+// Attribute bits of GetFileAttributes.
+enum : UINT {
+  FILE_ATTRIBUTE_READONLY = 0x01,
+  FILE_ATTRIBUTE_HIDDEN = 0x02,
+  FILE_ATTRIBUTE_SYSTEM = 0x04,
+  FILE_ATTRIBUTE_DIRECTORY = 0x10,
+};
+constexpr UINT INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+// Returns a handle, or HFILE_ERROR. The name is a DOS name (drive letter,
+// either separator, any case) or a native path.
+HFILE OpenFile(const char* name, UINT mode);
+
+// Each returns the number of bytes moved, or -1 (as UINT: 0xFFFFFFFF) on error.
+// A count is moved whole unless the file ends or the system refuses.
+long _lread(HFILE file, void* buffer, DWORD count);
+long _lwrite(HFILE file, const void* buffer, DWORD count);
+// Returns the new position, or -1.
+long _llseek(HFILE file, long offset, int origin);
+// Returns 0, or HFILE_ERROR for a handle that is not open.
+HFILE _lclose(HFILE file);
+
+// Size of an open file in bytes, or -1.
+long FileLength(HFILE file);
+
+// DOS date and time words of an open file: 1 on success, 0 on failure.
+int GetFileDateTime(HFILE file, WORD* date, WORD* time);
+int SetFileDateTime(HFILE file, WORD date, WORD time);
+
+// Conversion between a time_t and DOS words in local time (two-second steps).
+void ToDosDateTime(long long unixTime, WORD* date, WORD* time);
+long long FromDosDateTime(WORD date, WORD time);
+
+// Attributes by name, or INVALID_FILE_ATTRIBUTES when the file is not there.
+// Read-only means the user may not write the file; there is no system bit.
+UINT GetFileAttributes(const char* name);
+
+// Current drive as a letter 'A'..'Z', or 0 when the current directory lies
+// under no mapped drive.
+int GetCurrentDrive();
+// Makes drive 1 (A) .. 26 (Z) current: its mapped directory becomes the
+// current directory. Returns 0 on success, non-zero on failure (DOS style).
+int SetCurrentDrive(int driveNumber);
+// Changes the current directory (a DOS name or a native path).
+// Returns 0 on success, non-zero on failure.
+int ChangeDirectory(const char* dir);
+// The current directory as a native path.
+std::string CurrentDirectory();
+
+// The native path a DOS name stands for. Each existing component is matched
+// ignoring ASCII case (an exact match first); components that do not exist
+// are kept as given. An unmapped drive letter gives an empty result.
+std::string ResolvePath(const char* name);
+
+// A full name for a name relative to the current directory (native, no
+// resolution of case).
+std::string FullPath(const char* name);
+
+// Forget cached directory listings (tests that change files behind the
+// cache's back within the same second).
+void FlushNameCache();
+
+// Forget the [Drives] mapping so that the next use reads WIN.INI again.
+void ReloadDriveMap();
+
+}  // namespace win

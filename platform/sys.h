@@ -1,0 +1,20 @@
+// The one place through which the platform reaches the operating system
+// for the calls whose failure matters to callers. Tests replace members to
+// make a read, write or rename fail (short, EINTR, ENOSPC) or to observe
+// the pieces a caller moves; Reset() puts the real calls back.
+#pragma once
+#include <sys/types.h>
+
+namespace win::sys {
+
+struct Ops {
+  ssize_t (*read)(int fd, void* buf, size_t count);
+  ssize_t (*write)(int fd, const void* buf, size_t count);
+  int (*rename)(const char* from, const char* to);
+  int (*fsync)(int fd);
+};
+
+Ops& ops();
+void Reset();
+
+}  // namespace win::sys
