@@ -6,6 +6,7 @@
 // command runs without a terminal; a front end (terminal, batch, scripted)
 // shows the model, asks its questions and drives it.
 #pragma once
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -115,28 +116,55 @@ struct Window {
 };
 
 // Runs the dialog modally: builds the model, sends WM_INITDIALOG, lets the
-// front end run it until EndDialog, and returns EndDialog's code (-1 when
-// no front end is installed).
+// front end run it until EndDialog, and returns EndDialog's code. Without a
+// front end nothing runs (the procedure sees no message) and it returns -1;
+// a front end that returns before the dialog was ended also gives -1.
+// When WM_INITDIALOG returns non-zero the focus goes to the first enabled
+// control with WS_TABSTOP (else the first enabled one that can take it);
+// FALSE keeps the focus the procedure set with SetDlgItemFocus.
 int DialogBox(HINSTANCE instance, const DialogTemplate& tmpl, HWND owner, DLGPROC proc);
 BOOL EndDialog(HWND dialog, int result);
 
+// The control with that number; nullptr for -1 (the number that unnumbered
+// controls share) and for numbers the dialog does not have.
 Control* FindControl(HWND dialog, int id);
 HWND GetDlgItem(HWND dialog, int id);  // the dialog itself stands for it; nullptr if none
+// List messages on a list box (others give LB_ERR), BM_ messages on check
+// and radio buttons; 0 when the dialog has no such control. LB_GETTEXT
+// copies the entry and its NUL into the lParam buffer, which must hold
+// LB_GETTEXTLEN + 1 bytes (GetListItemText is the bounded form).
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+// Copies at most size - 1 characters of entry `index` and a NUL; returns the
+// entry's whole length (so a caller sees a cut), LB_ERR for no such entry.
+LRESULT GetListItemText(HWND dialog, int id, int index, char* buffer, int size);
 UINT GetDlgItemText(HWND dialog, int id, char* buffer, int size);
 BOOL SetDlgItemText(HWND dialog, int id, const char* text);
 // Unsigned (or signed) decimal; *translated tells whether the text was a number.
+// Leading blanks are skipped; anything after the digits, an empty text, a
+// sign on an unsigned number and values outside 32 bits are not numbers
+// (the result is then 0).
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 // EnableWindow takes the control by number (GetDlgItem gives the dialog).
+// Returns non-zero when the control was disabled before, as EnableWindow.
 BOOL EnableDlgItem(HWND dialog, int id, BOOL enable);
 BOOL IsDlgItemEnabled(HWND dialog, int id);
+// SetFocus, by number. FALSE when there is no such control or it cannot
+// take the focus (static texts and group boxes); the focus is then kept.
+BOOL SetDlgItemFocus(HWND dialog, int id);
+
+// Buttons, edits and lists take the focus; texts and group boxes do not.
+bool CanTakeFocus(const Control& control);
+// How many characters typing can put into an edit field: its width in
+// cells (cx / 4) unless it scrolls sideways; SIZE_MAX when it does.
+std::size_t EditTypingLimit(const Control& control);
 
 // What a user does, as a front end reports it. Each sends the procedure
-// what Windows would send.
+// what Windows would send (WM_COMMAND with lParam 0) and moves the focus to
+// the control acted on; a dialog that has ended takes no more actions.
 namespace user {
 // A click on a button (push, check or radio): automatic buttons change
 // first, then WM_COMMAND (id, BN_CLICKED). Disabled controls ignore it.
@@ -147,7 +175,8 @@ void Cancel(HWND dialog);
 // reports selection changes.
 void Select(HWND dialog, int id, int index);
 // Typing into an edit field: upper-case style converts the letters,
-// read-only fields take nothing; the text replaces the field's text.
+// read-only fields take nothing; the text replaces the field's text, cut
+// to EditTypingLimit, and EN_CHANGE follows.
 void Type(HWND dialog, int id, const char* text);
 }  // namespace user
 
@@ -164,7 +193,14 @@ enum : UINT {
   MB_ICONINFORMATION = 0x0040,
 };
 
+// Goes to the current front end. Without one the box is written to standard
+// error as "caption: text" and answered by DefaultBoxAnswer(type, false):
+// nobody can say Yes, so nothing is overwritten or lost on a guess.
+// A null caption is "Error", a null text empty, as Windows shows them.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// IDOK for OK and OK/Cancel boxes, IDYES or IDNO for Yes/No boxes,
+// IDCANCEL for any other type.
+int DefaultBoxAnswer(UINT type, bool yes);
 
 enum : DWORD {
   OFN_READONLY = 0x0001,
@@ -187,7 +223,12 @@ struct OPENFILENAME {
 };
 
 // Non-zero when the user chose a file (its full name is in lpstrFile).
+// Without a front end, FALSE (as a cancel).
 BOOL GetOpenFileName(OPENFILENAME* ofn);
+// For front ends: writes the chosen name into lpstrFile. FALSE, and
+// lpstrFile left as it was, when the name and its NUL do not fit nMaxFile
+// (a name is never cut into another name).
+BOOL SetChosenFile(OPENFILENAME* ofn, const std::string& fullName);
 
 // A front end: shows dialogs and boxes and asks the user.
 class FrontEnd {

@@ -17,4 +17,11 @@ struct Ops {
 Ops& ops();
 void Reset();
 
+// Moves count bytes through ops().read / ops().write, retrying EINTR and
+// partial transfers. Returns the bytes moved: count, fewer when the file
+// ends (read) or the system refuses the rest (errno tells why), or -1 when
+// an error came before any byte moved.
+long ReadFully(int fd, void* buf, size_t count);
+long WriteFully(int fd, const void* buf, size_t count);
+
 }  // namespace win::sys

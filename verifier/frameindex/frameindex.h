@@ -2,6 +2,7 @@
 // caching and reading the .FRM index file, and finding frames.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 
@@ -11,6 +12,16 @@ constexpr int LabelLimit = 64;
 constexpr int RecordSize = 73;
 constexpr int CapacityStep = 100;
 constexpr int CapacityLimit = 32000;
+
+// The older index file format, read and converted, never written.
+constexpr int OlderRecordSize = 25;
+constexpr int OlderLabelLimit = 16;
+constexpr int IndexHeaderSize = 6;  // magic and 16-bit count
+
+// Loaded documents kept for a later load of the same file: at most this
+// many besides the current one, holding at most this much text together.
+constexpr int CachedDocumentLimit = 8;
+constexpr unsigned long long CachedTextLimit = 512ull << 20;
 
 #pragma pack(push, 1)
 // The same layout in memory and in the index file (little-endian).
@@ -40,6 +51,8 @@ struct FrameIndexState {
 extern FrameIndexState frameIndex;
 
 int InitFrameIndex();
+// InitFrameIndex when there is no block yet; non-zero when there is one.
+int EnsureFrameIndex();
 int GrowFrameIndex();
 int CompareLabels(const void* a, const void* b);
 int BuildFrameIndex(char* text, const char* ideName);
@@ -47,6 +60,8 @@ void WarnDuplicateLabels();
 int LoadFrameIndexFile(char* text, const char* ideName);
 bool IndexFileIsStale(const char* ideName, const char* indexName);
 void SetTimeStamp(const char* ideName, const char* indexName);
+// The index file's name for an IDE file's name (never cut).
+std::string IndexFileName(const char* ideName);
 
 // Makes name the current document. name is the caller's writable buffer;
 // it is normalised in place (lower case, '/' separators). 1 or 0.

@@ -1,0 +1,22 @@
+#pragma once
+// FRMNOTE: puts the label of the frame an SGMLS error message points at
+// behind that message in the parser's report.
+
+#include <cstdio>
+
+namespace frmnote {
+
+// The temporary file, in the current directory, that receives the annotated
+// report before it replaces the report's contents.
+inline constexpr char kTemporaryName[] = "t916437z.1&2";
+
+// Runs both passes: reads the frame labels of `ideName`, writes the annotated
+// report `reportName` to `temporaryName`, copies that back over the report
+// and deletes it. Messages go to `err`. Returns the exit status: 0 in every
+// case, failures included, except 1 when the temporary file could not be
+// deleted at the end. Before the copy back starts, a failure leaves the
+// report untouched (and removes a partly written temporary file); once it
+// has started, a failure leaves the temporary file in place.
+int Run(const char* ideName, const char* reportName, const char* temporaryName, std::FILE* err);
+
+}  // namespace frmnote

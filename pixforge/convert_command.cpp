@@ -1,0 +1,257 @@
+#include "pixforge/convert_command.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "pixforge/chosen_path.h"
+#include "pixforge/commands.h"
+#include "pixforge/program.h"
+#include "pixforge/reduction.h"
+#include "platform/exec.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace pixforge {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pixforge convert --from mac|pcx --to bmp|g4|img|pcx [--reduce N] INPUT [-o OUTPUT]\n";
+
+struct ConvertOptions {
+  std::optional<InputType> from;
+  std::optional<OutputType> to;
+  std::optional<std::string> reduce;
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+};
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::optional<InputType> ParseInputType(std::string_view word) {
+  const std::string w = Lower(word);
+  if (w == "pcx") return InputType::Pcx;
+  if (w == "mac") return InputType::Mac;
+  return std::nullopt;
+}
+
+std::optional<OutputType> ParseOutputType(std::string_view word) {
+  const std::string w = Lower(word);
+  if (w == "bmp") return OutputType::Bmp;
+  if (w == "g4") return OutputType::G4;
+  if (w == "img") return OutputType::Img;
+  if (w == "pcx") return OutputType::Pcx;
+  return std::nullopt;
+}
+
+// Returns the options, or nullopt after a message on `err`.
+std::optional<ConvertOptions> ParseOptions(const std::vector<std::string>& args,
+                                           std::ostream& err) {
+  ConvertOptions o;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool takesValue = a == "--from" || a == "--to" || a == "--reduce" || a == "-o";
+    if (!optionsEnded && takesValue) {
+      if (i + 1 == args.size()) {
+        err << "pixforge convert: " << a << " needs a value\n" << kUsage;
+        return std::nullopt;
+      }
+      const std::string& v = args[++i];
+      if (a == "--from") {
+        o.from = ParseInputType(v);
+        if (!o.from) {
+          err << "pixforge convert: --from " << v << ": the input type is mac or pcx\n";
+          return std::nullopt;
+        }
+      } else if (a == "--to") {
+        o.to = ParseOutputType(v);
+        if (!o.to) {
+          err << "pixforge convert: --to " << v << ": the output type is bmp, g4, img or pcx\n";
+          return std::nullopt;
+        }
+      } else if (a == "--reduce") {
+        o.reduce = v;
+      } else {
+        o.output = v;
+      }
+    } else if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+      err << "pixforge convert: unknown option " << a << "\n" << kUsage;
+      return std::nullopt;
+    } else if (o.input) {
+      err << "pixforge convert: one INPUT only (" << *o.input << " and " << a << ")\n";
+      return std::nullopt;
+    } else {
+      o.input = a;
+    }
+  }
+  if (!o.from || !o.to || !o.input) {
+    err << "pixforge convert: " << (!o.from ? "--from" : !o.to ? "--to" : "INPUT")
+        << " is missing\n"
+        << kUsage;
+    return std::nullopt;
+  }
+  return o;
+}
+
+bool HasDrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+// A name relative to the directory the command was started in becomes
+// full, as the Open dialog would have given it; DOS names and absolute
+// names stay as they are.
+std::string FullName(const std::string& name) {
+  if (HasDrive(name) || name.starts_with('/') || name.starts_with('\\')) return name;
+  return win::FullPath(name.c_str());
+}
+
+// The input's directory and name up to the first '.' of the name.
+std::string InputStem(std::string_view input) {
+  const std::size_t slash = input.find_last_of("/\\");
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  ChosenPath name = SplitChosenPath(input.substr(nameStart));
+  return std::string(input.substr(0, nameStart)) + name.stem;
+}
+
+// Command lines are split at blanks, so a name holding one cannot be
+// passed whole.
+bool HoldsBlank(std::string_view name) { return name.find_first_of(" \t") != std::string_view::npos; }
+
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long mtimeNs = 0;
+  off_t size = 0;
+  bool regular = false;
+};
+
+FileStamp Stamp(const std::string& name) {
+  FileStamp s;
+  struct stat st {};
+  if (::stat(win::ResolvePath(name.c_str()).c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  s.size = st.st_size;
+  s.regular = S_ISREG(st.st_mode);
+  return s;
+}
+
+bool SameFile(const FileStamp& a, const FileStamp& b) {
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+bool Changed(const FileStamp& before, const FileStamp& after) {
+  return !before.exists || !SameFile(before, after) || before.mtimeNs != after.mtimeNs ||
+         before.size != after.size;
+}
+
+// Runs one converter to its end. Returns false after a message on `err`.
+bool RunStep(const char* role, const char* program, const std::string& command,
+             std::ostream& err) {
+  const int status = win::RunAndWait(command.c_str());
+  if (status == 0) return true;
+  err << "pixforge convert: the " << role << ' ' << program;
+  if (status < 0)
+    err << " could not be started: " << command << "\n";
+  else
+    err << " failed (exit status " << status << "): " << command << "\n";
+  return false;
+}
+
+}  // namespace
+
+int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const std::optional<ConvertOptions> o = ParseOptions(args, err);
+  if (!o) return 1;
+
+  std::string reductionArg;
+  if (o->reduce) {
+    if (*o->to != OutputType::Pcx) {
+      err << "pixforge convert: --reduce applies only to --to pcx\n";
+      return 1;
+    }
+    const ReductionCheck check = ValidateReduction(*o->reduce);
+    if (check.message != nullptr) {
+      err << "pixforge convert: --reduce " << *o->reduce << ": " << check.message << "\n";
+      return 1;
+    }
+    reductionArg = ReductionArg(check.value);
+  }
+
+  const std::optional<Writer> writer = FindWriter(*o->from, *o->to);
+  if (!writer) {
+    err << "pixforge convert: a " << (InputExtension(*o->from) + 1)
+        << " picture is not converted to its own type\n";
+    return 1;
+  }
+
+  char productDir[ProductDirSize];
+  switch (ReadProductDir(productDir)) {
+    case ProductDirStatus::Read:
+      break;
+    case ProductDirStatus::Missing:
+      err << "pixforge convert: no product directory: " << win::ProfilePath()
+          << " has no appldir in section [zuva]\n";
+      return 1;
+    case ProductDirStatus::TooLong:
+      err << "pixforge convert: the product directory (appldir in section [zuva] of "
+          << win::ProfilePath() << ") is longer than " << ProductDirSize - 1 << " characters\n";
+      return 1;
+  }
+
+  const std::string input = FullName(*o->input);
+  const std::string output =
+      o->output ? FullName(*o->output) : OutputName(InputStem(input), OutputExtension(*o->to));
+  for (const std::string* name : {&input, &output}) {
+    if (name->empty() || HoldsBlank(*name)) {
+      err << "pixforge convert: \"" << *name
+          << "\": a converter's command line cannot carry an empty name or one with a blank\n";
+      return 1;
+    }
+  }
+  if (HoldsBlank(productDir)) {
+    err << "pixforge convert: the product directory \"" << productDir
+        << "\" holds a blank, which a converter's command line cannot carry\n";
+    return 1;
+  }
+
+  const FileStamp inputStamp = Stamp(input);
+  if (!inputStamp.exists || !inputStamp.regular) {
+    err << "pixforge convert: " << input << ": no such file\n";
+    return 1;
+  }
+  const FileStamp before = Stamp(output);
+  if (SameFile(inputStamp, before)) {
+    err << "pixforge convert: the output " << output << " is the input itself\n";
+    return 1;
+  }
+
+  const char* reader = *o->from == InputType::Pcx ? "rdpcx" : "rdmac";
+  if (!RunStep("reader", reader, ReaderCommand(*o->from, productDir, input), err)) return 1;
+  const std::string writerCommand = WriterCommand(*writer, productDir, output, reductionArg);
+  if (!RunStep("writer", writer->name, writerCommand, err)) return 1;
+
+  if (!Changed(before, Stamp(output))) {
+    err << "pixforge convert: the writer " << writer->name << " made no output " << output
+        << ": " << writerCommand << "\n";
+    return 1;
+  }
+  out << output << "\n";
+  return 0;
+}
+
+}  // namespace pixforge

@@ -1,0 +1,19 @@
+// Start Conversion: the reader, then the writer, each started and left to
+// run on its own.
+#pragma once
+#include <string>
+
+#include "platform/types.h"
+
+namespace pixforge {
+
+// The whole of Start Conversion on the conversion dialog. Returns FALSE
+// when the reduction percentage is refused (after its message, with the
+// focus back in the percentage edit and nothing started), TRUE otherwise.
+win::BOOL RunConversion(win::HWND dialog);
+
+// Starts one converter hidden, under the wait cursor, without waiting for
+// it; the cursor it replaced is put back.
+void RunConverter(const std::string& command);
+
+}  // namespace pixforge

@@ -1,0 +1,276 @@
+// OpenFile and the handle calls, DOS date and time words, attributes, and
+// the current drive and directory.
+#include "platform/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <unordered_set>
+#include <vector>
+
+#include "platform/names.h"
+#include "platform/sys.h"
+
+namespace win {
+namespace {
+
+// Handles that OpenFile gave out and _lclose has not taken back, so that
+// closing a stray number cannot close a descriptor someone else owns.
+struct FilesState {
+  std::unordered_set<int> open;
+};
+FilesState state;
+
+constexpr UINT AccessMask = 0x0003;
+
+// What OpenFile returns for the modes that leave nothing open.
+constexpr HFILE DoneNoHandle = 1;
+
+bool ResolveName(const char* name, std::string* path) {
+  if (name == nullptr || *name == '\0') return false;
+  return names::Resolve(name, path) && !path->empty();
+}
+
+// Opens without blocking on a FIFO, then gives the descriptor its normal
+// blocking reads back; a directory is not a file to read.
+int OpenPath(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+bool InGroup(gid_t gid) {
+  if (getegid() == gid) return true;
+  int n = getgroups(0, nullptr);
+  if (n <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(n));
+  n = getgroups(n, groups.data());
+  for (int i = 0; i < n; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == gid) return true;
+  }
+  return false;
+}
+
+// Decided from the mode bits of the class the caller belongs to, as the
+// kernel would for an ordinary user; root's override of permissions is not
+// a property of the file.
+bool WritableByCaller(const struct stat& st) {
+  if (geteuid() == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
+  if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+bool ValidDosDateTime(WORD date, WORD time) {
+  int year = 1980 + (date >> 9);
+  int month = (date >> 5) & 0x0F;
+  int day = date & 0x1F;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  return (time >> 11) < 24 && ((time >> 5) & 0x3F) < 60 && (time & 0x1F) < 30;
+}
+
+}  // namespace
+
+HFILE OpenFile(const char* name, UINT mode) {
+  std::string path;
+  if (!ResolveName(name, &path)) return HFILE_ERROR;
+
+  if (mode & OF_DELETE) return unlink(path.c_str()) == 0 ? DoneNoHandle : HFILE_ERROR;
+
+  const UINT access = mode & AccessMask;
+  if (access == AccessMask) return HFILE_ERROR;
+  int flags = access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY;
+  if (mode & OF_CREATE) {
+    flags = (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+  }
+
+  if ((mode & OF_EXIST) && !(mode & OF_CREATE)) {
+    // Existence only: nothing is opened, so a FIFO or a file without read
+    // permission cannot hang or mislead the test.
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? DoneNoHandle : HFILE_ERROR;
+  }
+
+  int fd = OpenPath(path, flags);
+  if (fd < 0) return HFILE_ERROR;
+  if (mode & OF_EXIST) {
+    close(fd);
+    return DoneNoHandle;
+  }
+  state.open.insert(fd);
+  return fd;
+}
+
+long _lread(HFILE file, void* buffer, DWORD count) {
+  if (count == 0) return 0;
+  return sys::ReadFully(file, buffer, count);
+}
+
+long _lwrite(HFILE file, const void* buffer, DWORD count) {
+  if (count == 0) return 0;
+  return sys::WriteFully(file, buffer, count);
+}
+
+long _llseek(HFILE file, long offset, int origin) {
+  int whence;
+  switch (origin) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: return -1;
+  }
+  off_t at = lseek(file, static_cast<off_t>(offset), whence);
+  return at < 0 ? -1 : static_cast<long>(at);
+}
+
+HFILE _lclose(HFILE file) {
+  auto it = state.open.find(file);
+  if (it == state.open.end()) return HFILE_ERROR;
+  state.open.erase(it);
+  // Linux releases the descriptor even when close reports an error.
+  return close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+long FileLength(HFILE file) {
+  struct stat st;
+  if (fstat(file, &st) != 0) return -1;
+  return static_cast<long>(st.st_size);
+}
+
+void ToDosDateTime(long long unixTime, WORD* date, WORD* time) {
+  time_t t = static_cast<time_t>(unixTime);
+  struct tm tm{};
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
+    // Before 1980 DOS has no words: the earliest stamp stands for it.
+    *date = (1 << 5) | 1;
+    *time = 0;
+    return;
+  }
+  if (tm.tm_year > 80 + 127) {
+    *date = static_cast<WORD>((127 << 9) | (12 << 5) | 31);
+    *time = static_cast<WORD>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  *date = static_cast<WORD>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  *time = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+long long FromDosDateTime(WORD date, WORD time) {
+  struct tm tm{};
+  tm.tm_year = 80 + (date >> 9);
+  tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+  tm.tm_mday = date & 0x1F;
+  tm.tm_hour = time >> 11;
+  tm.tm_min = (time >> 5) & 0x3F;
+  tm.tm_sec = (time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return static_cast<long long>(mktime(&tm));
+}
+
+int GetFileDateTime(HFILE file, WORD* date, WORD* time) {
+  struct stat st;
+  if (date == nullptr || time == nullptr || fstat(file, &st) != 0) return 0;
+  ToDosDateTime(static_cast<long long>(st.st_mtim.tv_sec), date, time);
+  return 1;
+}
+
+int SetFileDateTime(HFILE file, WORD date, WORD time) {
+  if (!ValidDosDateTime(date, time)) return 0;
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the access time is not part of the stamp
+  times[1].tv_sec = static_cast<time_t>(FromDosDateTime(date, time));
+  times[1].tv_nsec = 0;
+  return futimens(file, times) == 0 ? 1 : 0;
+}
+
+UINT GetFileAttributes(const char* name) {
+  std::string path;
+  if (!ResolveName(name, &path)) return INVALID_FILE_ATTRIBUTES;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  return WritableByCaller(st) ? 0u : static_cast<UINT>(FILE_ATTRIBUTE_READONLY);
+}
+
+int GetCurrentDrive() { return names::CurrentDrive(); }
+
+int SetCurrentDrive(int driveNumber) {
+  if (driveNumber < 1 || driveNumber > 26) return 1;
+  const std::string* dir = names::DriveDirectory('A' + driveNumber - 1);
+  if (dir == nullptr) return 1;
+  return chdir(dir->c_str()) == 0 ? 0 : 1;
+}
+
+int ChangeDirectory(const char* dir) {
+  std::string path;
+  if (!ResolveName(dir, &path)) return 1;
+  return chdir(path.c_str()) == 0 ? 0 : 1;
+}
+
+std::string CurrentDirectory() { return names::CurrentDirectory(); }
+
+std::string ResolvePath(const char* name) {
+  std::string path;
+  if (name == nullptr || !names::Resolve(name, &path)) return std::string();
+  return path;
+}
+
+std::string FullPath(const char* name) {
+  if (name == nullptr || *name == '\0') return CurrentDirectory();
+  std::string_view text(name);
+  // A name with a drive letter is already full in DOS terms.
+  if (names::DriveLetter(text) != 0) return std::string(text);
+  std::vector<std::string_view> parts;
+  std::string cwd;
+  if (text[0] != '/' && text[0] != '\\') {
+    cwd = CurrentDirectory();
+    std::string_view c(cwd);
+    for (std::size_t i = 0; i < c.size();) {
+      while (i < c.size() && c[i] == '/') ++i;
+      std::size_t s = i;
+      while (i < c.size() && c[i] != '/') ++i;
+      if (i > s) parts.push_back(c.substr(s, i - s));
+    }
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && (text[i] == '/' || text[i] == '\\')) ++i;
+    std::size_t s = i;
+    while (i < text.size() && text[i] != '/' && text[i] != '\\') ++i;
+    std::string_view part = text.substr(s, i - s);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string full;
+  for (std::string_view part : parts) {
+    full.push_back('/');
+    full.append(part);
+  }
+  return full.empty() ? std::string("/") : full;
+}
+
+void FlushNameCache() { names::FlushCache(); }
+
+void ReloadDriveMap() { names::ForgetDriveMap(); }
+
+}  // namespace win

@@ -1,0 +1,488 @@
+#include "platform/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/names.h"
+#include "platform/sys.h"
+#include "platform/test_support.h"
+
+namespace win {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::WriteFile;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() : ini_(dir_ / "win.ini") {}
+
+  // Reads everything a handle gives.
+  static std::string Drain(HFILE h) {
+    std::string s;
+    char buf[64];
+    long n;
+    while ((n = _lread(h, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+  }
+
+  testing::TempDir dir_;
+  testing::ScopedWinIni ini_;
+};
+
+// ---- OpenFile modes ----
+
+TEST_F(FilesTest, ReadWriteAndReadWriteModesOpenExistingFilesOnly) {
+  const std::string f = dir_ / "a.txt";
+  EXPECT_EQ(OpenFile(f.c_str(), OF_READ), HFILE_ERROR);
+  EXPECT_EQ(OpenFile(f.c_str(), OF_WRITE), HFILE_ERROR);
+  EXPECT_EQ(OpenFile(f.c_str(), OF_READWRITE), HFILE_ERROR);
+  EXPECT_FALSE(Exists(f)) << "only OF_CREATE may create";
+
+  WriteFile(f, "hello world");
+  HFILE h = OpenFile(f.c_str(), OF_READ);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(Drain(h), "hello world");
+  EXPECT_EQ(_lwrite(h, "x", 1), -1) << "read mode must not write";
+  EXPECT_EQ(_lclose(h), 0);
+
+  // OF_WRITE writes over the start without truncating.
+  h = OpenFile(f.c_str(), OF_WRITE);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(_lwrite(h, "J", 1), 1);
+  char c;
+  EXPECT_EQ(_lread(h, &c, 1), -1) << "write mode must not read";
+  EXPECT_EQ(_lclose(h), 0);
+  EXPECT_EQ(ReadFile(f), "Jello world");
+
+  h = OpenFile(f.c_str(), OF_READWRITE);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(_llseek(h, 0, FILE_END), 11);
+  EXPECT_EQ(_lwrite(h, "!", 1), 1);
+  EXPECT_EQ(_llseek(h, 0, FILE_BEGIN), 0);
+  EXPECT_EQ(Drain(h), "Jello world!");
+  EXPECT_EQ(FileLength(h), 12);
+  EXPECT_EQ(_lclose(h), 0);
+}
+
+TEST_F(FilesTest, CreateTruncatesAndOpensForWritingOrBoth) {
+  struct Case {
+    UINT mode;
+    bool readable;
+  };
+  for (Case c : {Case{OF_CREATE, false}, Case{OF_CREATE | OF_WRITE, false},
+                 Case{OF_CREATE | OF_READWRITE, true}}) {
+    SCOPED_TRACE(c.mode);
+    const std::string f = dir_ / "c.frm";
+    WriteFile(f, "old contents that must go");
+    HFILE h = OpenFile(f.c_str(), c.mode);
+    ASSERT_NE(h, HFILE_ERROR);
+    EXPECT_EQ(FileLength(h), 0);
+    EXPECT_EQ(_lwrite(h, "FRM3", 4), 4);
+    EXPECT_EQ(_llseek(h, 0, FILE_BEGIN), 0);
+    char buf[4];
+    EXPECT_EQ(_lread(h, buf, 4), c.readable ? 4 : -1);
+    EXPECT_EQ(_lclose(h), 0);
+    EXPECT_EQ(ReadFile(f), "FRM3");
+    std::remove(f.c_str());
+  }
+  // And it creates what was missing.
+  HFILE h = OpenFile((dir_ / "new.frm").c_str(), OF_CREATE);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(_lclose(h), 0);
+  EXPECT_TRUE(Exists(dir_ / "new.frm"));
+}
+
+TEST_F(FilesTest, ExistAndDeleteLeaveNoHandleOpen) {
+  const std::string f = dir_ / "e.txt";
+  mkdir((dir_ / "sub").c_str(), 0755);
+  EXPECT_EQ(OpenFile(f.c_str(), OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(OpenFile((dir_ / "sub").c_str(), OF_EXIST), HFILE_ERROR) << "a directory is no file";
+  EXPECT_EQ(OpenFile((dir_ / "sub").c_str(), OF_READ), HFILE_ERROR);
+  EXPECT_EQ(OpenFile((dir_ / "sub").c_str(), OF_DELETE), HFILE_ERROR);
+
+  WriteFile(f, "x");
+  int before = open("/dev/null", O_RDONLY);  // the lowest free descriptor
+  close(before);
+  EXPECT_GE(OpenFile(f.c_str(), OF_EXIST), 0);
+  EXPECT_GE(OpenFile((dir_ / "E.TXT").c_str(), OF_EXIST), 0);
+  int after = open("/dev/null", O_RDONLY);
+  close(after);
+  EXPECT_EQ(before, after) << "OF_EXIST left a descriptor open";
+
+  EXPECT_GE(OpenFile(f.c_str(), OF_DELETE), 0);
+  EXPECT_FALSE(Exists(f));
+  EXPECT_EQ(OpenFile(f.c_str(), OF_DELETE), HFILE_ERROR);
+}
+
+TEST_F(FilesTest, FifoDoesNotHangOpen) {
+  const std::string f = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(f.c_str(), 0644), 0);
+  EXPECT_GE(OpenFile(f.c_str(), OF_EXIST), 0);
+  HFILE h = OpenFile(f.c_str(), OF_READ);
+  ASSERT_NE(h, HFILE_ERROR);
+  char c;
+  EXPECT_EQ(_lread(h, &c, 1), 0) << "no writer: end of file, not a hang";
+  EXPECT_EQ(_lclose(h), 0);
+}
+
+TEST_F(FilesTest, CloseRefusesHandlesItDidNotOpen) {
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(_lclose(fd), HFILE_ERROR);
+  EXPECT_NE(fcntl(fd, F_GETFD), -1) << "the foreign descriptor must stay open";
+  close(fd);
+  EXPECT_EQ(_lclose(-1), HFILE_ERROR);
+
+  WriteFile(dir_ / "x", "");
+  HFILE h = OpenFile((dir_ / "x").c_str(), OF_READ);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(_lclose(h), 0);
+  EXPECT_EQ(_lclose(h), HFILE_ERROR);
+}
+
+// ---- transfers through sys::ops() ----
+
+struct FaultScript {
+  std::vector<ssize_t> results;  // per call: >0 the most to move, 0 end, -errno
+  std::size_t calls = 0;
+  std::vector<std::size_t> asked;
+};
+FaultScript script;
+
+ssize_t ScriptedWrite(int fd, const void* buf, size_t count) {
+  script.asked.push_back(count);
+  ssize_t r = script.calls < script.results.size() ? script.results[script.calls] : 1 << 30;
+  ++script.calls;
+  if (r < 0) {
+    errno = static_cast<int>(-r);
+    return -1;
+  }
+  return ::write(fd, buf, count < static_cast<size_t>(r) ? count : static_cast<size_t>(r));
+}
+
+ssize_t ScriptedRead(int fd, void* buf, size_t count) {
+  script.asked.push_back(count);
+  ssize_t r = script.calls < script.results.size() ? script.results[script.calls] : 1 << 30;
+  ++script.calls;
+  if (r < 0) {
+    errno = static_cast<int>(-r);
+    return -1;
+  }
+  return ::read(fd, buf, count < static_cast<size_t>(r) ? count : static_cast<size_t>(r));
+}
+
+TEST_F(FilesTest, WriteRetriesInterruptsAndPartsAndReportsAShortWrite) {
+  struct Case {
+    const char* name;
+    std::vector<ssize_t> results;
+    long expected;  // what _lwrite of 10 bytes returns
+    const char* onDisk;
+  };
+  const std::vector<Case> cases = {
+      {"all at once", {}, 10, "0123456789"},
+      {"pieces and EINTR", {3, -EINTR, 2, -EINTR, -EINTR, 5}, 10, "0123456789"},
+      {"disk fills after 4 bytes", {4, -ENOSPC}, 4, "0123"},
+      {"disk full at once", {-ENOSPC}, -1, ""},
+      {"EINTR then I/O error", {-EINTR, -EIO}, -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string f = dir_ / "w.bin";
+    HFILE h = OpenFile(f.c_str(), OF_CREATE);
+    ASSERT_NE(h, HFILE_ERROR);
+    script = FaultScript{c.results};
+    sys::ops().write = &ScriptedWrite;
+    long n = _lwrite(h, "0123456789", 10);
+    sys::Reset();
+    EXPECT_EQ(n, c.expected);
+    EXPECT_EQ(_lclose(h), 0);
+    EXPECT_EQ(ReadFile(f), c.onDisk);
+  }
+}
+
+TEST_F(FilesTest, ReadRetriesInterruptsAndPartsUntilCountOrEnd) {
+  const std::string f = dir_ / "r.bin";
+  WriteFile(f, "abcdefghij");
+  struct Case {
+    const char* name;
+    std::vector<ssize_t> results;
+    DWORD count;
+    long expected;
+  };
+  const std::vector<Case> cases = {
+      {"pieces and EINTR", {1, -EINTR, 4, 2}, 8, 8},
+      {"end of file comes first", {3}, 20, 10},
+      {"error after some bytes", {3, -EIO}, 8, 3},
+      {"error at once", {-EIO}, 8, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HFILE h = OpenFile(f.c_str(), OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    char buf[32] = {};
+    script = FaultScript{c.results};
+    sys::ops().read = &ScriptedRead;
+    long n = _lread(h, buf, c.count);
+    sys::Reset();
+    EXPECT_EQ(n, c.expected);
+    if (n > 0) {
+      const std::size_t got = static_cast<std::size_t>(n);
+      EXPECT_EQ(std::string(buf, got), std::string("abcdefghij").substr(0, got));
+    }
+    EXPECT_EQ(_lclose(h), 0);
+  }
+}
+
+// ---- DOS date and time ----
+
+class DosTimeTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    const char* tz = getenv("TZ");
+    hadTz_ = tz != nullptr;
+    if (hadTz_) oldTz_ = tz;
+    // Central European rules as a POSIX string: no time zone data needed.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (hadTz_) {
+      setenv("TZ", oldTz_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  bool hadTz_ = false;
+  std::string oldTz_;
+};
+
+constexpr WORD Date(int y, int m, int d) { return static_cast<WORD>(((y - 1980) << 9) | (m << 5) | d); }
+constexpr WORD Time(int h, int m, int s) { return static_cast<WORD>((h << 11) | (m << 5) | (s / 2)); }
+
+TEST_F(DosTimeTest, WordsAreLocalTimeInTwoSecondSteps) {
+  struct Case {
+    long long unixTime;
+    WORD date, time;
+  };
+  const Case cases[] = {
+      {702556496, Date(1992, 4, 6), Time(12, 34, 56)},   // 10:34:56 UTC, summer time
+      {702556497, Date(1992, 4, 6), Time(12, 34, 56)},   // odd second steps down
+      {946681199, Date(1999, 12, 31), Time(23, 59, 58)},  // 22:59:59 UTC, winter time
+      {315529200, Date(1980, 1, 1), Time(0, 0, 0)},       // the first DOS second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unixTime);
+    WORD d = 0, t = 0;
+    ToDosDateTime(c.unixTime, &d, &t);
+    EXPECT_EQ(d, c.date);
+    EXPECT_EQ(t, c.time);
+    EXPECT_EQ(FromDosDateTime(c.date, c.time), c.unixTime & ~1LL);
+  }
+  WORD d = 0, t = 0;
+  ToDosDateTime(0, &d, &t);  // 1970 has no DOS words: the earliest stands in
+  EXPECT_EQ(d, Date(1980, 1, 1));
+  EXPECT_EQ(t, 0);
+}
+
+TEST_F(DosTimeTest, SettingTheWordsSetsTheModificationTime) {
+  const std::string f = dir_ / "stamp.ide";
+  WriteFile(f, "<FILE>");
+  HFILE h = OpenFile(f.c_str(), OF_READ);  // as SetTimeStamp does: read mode
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(SetFileDateTime(h, Date(2001, 2, 3), Time(4, 5, 6)), 1);
+  WORD d = 0, t = 0;
+  EXPECT_EQ(GetFileDateTime(h, &d, &t), 1);
+  EXPECT_EQ(d, Date(2001, 2, 3));
+  EXPECT_EQ(t, Time(4, 5, 6));
+  struct stat st;
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, FromDosDateTime(Date(2001, 2, 3), Time(4, 5, 6)));
+
+  // Words that name no moment are refused and change nothing.
+  for (auto [bd, bt] : {std::pair{Date(2001, 13, 1), Time(1, 0, 0)},
+                        std::pair{Date(2001, 2, 29), Time(1, 0, 0)},
+                        std::pair{Date(2001, 2, 0), Time(1, 0, 0)},
+                        std::pair{Date(2001, 2, 3), static_cast<WORD>(Time(24, 0, 0))},
+                        std::pair{Date(2001, 2, 3), static_cast<WORD>(Time(1, 60, 0))}}) {
+    EXPECT_EQ(SetFileDateTime(h, bd, bt), 0);
+  }
+  EXPECT_EQ(GetFileDateTime(h, &d, &t), 1);
+  EXPECT_EQ(d, Date(2001, 2, 3));
+  EXPECT_EQ(_lclose(h), 0);
+  EXPECT_EQ(GetFileDateTime(h, &d, &t), 0) << "closed handle";
+}
+
+// ---- attributes ----
+
+TEST_F(FilesTest, ReadOnlyComesFromTheModeBitsOfTheCallersClass) {
+  const std::string f = dir_ / "index.frm";
+  WriteFile(f, "FRM3");
+  EXPECT_EQ(GetFileAttributes((dir_ / "missing").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributes(dir_.path().c_str()), FILE_ATTRIBUTE_DIRECTORY);
+
+  // Owner class: root would be allowed to write a 0444 file, but the
+  // file still says read-only.
+  chmod(f.c_str(), 0644);
+  EXPECT_EQ(GetFileAttributes(f.c_str()), 0u);
+  chmod(f.c_str(), 0444);
+  EXPECT_EQ(GetFileAttributes(f.c_str()), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributes(f.c_str()) & FILE_ATTRIBUTE_SYSTEM, 0u);
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+  // Another owner and group: the "other" bits decide.
+  ASSERT_EQ(chown(f.c_str(), 54321, 54321), 0);
+  chmod(f.c_str(), 0664);
+  EXPECT_EQ(GetFileAttributes(f.c_str()), FILE_ATTRIBUTE_READONLY);
+  chmod(f.c_str(), 0446);
+  EXPECT_EQ(GetFileAttributes(f.c_str()), 0u);
+  // Our group: the group bits decide.
+  ASSERT_EQ(chown(f.c_str(), 54321, getegid()), 0);
+  chmod(f.c_str(), 0466);
+  EXPECT_EQ(GetFileAttributes(f.c_str()), 0u);
+  chmod(f.c_str(), 0646);
+  EXPECT_EQ(GetFileAttributes(f.c_str()), FILE_ATTRIBUTE_READONLY);
+}
+
+// ---- names ----
+
+TEST_F(FilesTest, ComponentsResolveIgnoringCaseExactFirst) {
+  WriteFile(dir_ / "Docs/Intro.IDE", "exact");
+  WriteFile(dir_ / "Docs/pic.PCX", "A");
+  WriteFile(dir_ / "Docs/PIC.pcx", "B");
+  const std::string d = dir_.path();
+  struct Case {
+    std::string name, resolved;
+  };
+  const Case cases[] = {
+      {d + "/Docs/Intro.IDE", d + "/Docs/Intro.IDE"},
+      {d + "/DOCS/intro.ide", d + "/Docs/Intro.IDE"},
+      {d + "\\docs\\INTRO.Ide", d + "/Docs/Intro.IDE"},
+      {d + "//docs///intro.ide", d + "/Docs/Intro.IDE"},
+      {d + "/docs/pic.PCX", d + "/Docs/pic.PCX"},  // exact beats the other spelling
+      {d + "/docs/PIC.pcx", d + "/Docs/PIC.pcx"},
+      {d + "/docs/Pic.Pcx", d + "/Docs/PIC.pcx"},  // several match: first in byte order
+      {d + "/docs/New.Txt", d + "/Docs/New.Txt"},  // missing: kept as given
+      {d + "/NoDir/Intro.IDE", d + "/NoDir/Intro.IDE"},
+      {d + "/docs/", d + "/Docs/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolvePath(c.name.c_str()), c.resolved) << c.name;
+
+  // Relative names stay relative.
+  ASSERT_EQ(ChangeDirectory(d.c_str()), 0);
+  EXPECT_EQ(ResolvePath("docs\\intro.ide"), "Docs/Intro.IDE");
+  EXPECT_EQ(ResolvePath("./DOCS/../docs/intro.ide"), "./Docs/../Docs/Intro.IDE");
+
+  // Opening goes through the same resolution; a new file keeps its spelling.
+  HFILE h = OpenFile("DOCS\\INTRO.IDE", OF_READ);
+  ASSERT_NE(h, HFILE_ERROR);
+  char buf[8];
+  EXPECT_EQ(_lread(h, buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "exact");
+  EXPECT_EQ(_lclose(h), 0);
+  h = OpenFile("docs\\Report.LNK", OF_CREATE);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(_lclose(h), 0);
+  EXPECT_TRUE(Exists(d + "/Docs/Report.LNK"));
+  EXPECT_GE(OpenFile("docs/report.lnk", OF_EXIST), 0);
+}
+
+TEST_F(FilesTest, AMissingNameCostsNoRescanUntilTheDirectoryChanges) {
+  const std::string sub = dir_ / "sub";
+  WriteFile(sub + "/Keep.txt", "");
+  // A directory changed in the last seconds is listed again each time (a
+  // change in the same timestamp tick would go unseen), so age it.
+  timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), old, 0), 0);
+
+  names::FlushCache();
+  const unsigned long start = names::CacheStats().listings;
+  EXPECT_EQ(OpenFile((sub + "/missing.ide").c_str(), OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(names::CacheStats().listings, start + 1);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(OpenFile((sub + "/missing.ide").c_str(), OF_EXIST), HFILE_ERROR);
+    EXPECT_GE(OpenFile((sub + "/KEEP.TXT").c_str(), OF_EXIST), 0);
+  }
+  EXPECT_EQ(names::CacheStats().listings, start + 1) << "the cached listing was not used";
+
+  // A new entry changes the directory's time: the listing is taken again.
+  WriteFile(sub + "/Missing.IDE", "");
+  EXPECT_GE(OpenFile((sub + "/missing.ide").c_str(), OF_EXIST), 0);
+  EXPECT_EQ(ResolvePath((sub + "/MISSING.ide").c_str()), sub + "/Missing.IDE");
+}
+
+// ---- drives and directories ----
+
+TEST_F(FilesTest, DriveLettersMapThroughWinIni) {
+  const std::string c = dir_ / "c";
+  const std::string dd = dir_ / "c/Docs";
+  WriteFile(dd + "/A.IDE", "a");
+  WriteFile(dir_ / "win.ini", "[Drives]\r\nc = " + c + "\r\nd=" + dd + "\r\n");
+
+  EXPECT_EQ(ResolvePath("C:\\DOCS\\a.ide"), dd + "/A.IDE");
+  EXPECT_EQ(ResolvePath("c:/docs/a.ide"), dd + "/A.IDE");
+  EXPECT_EQ(ResolvePath("D:\\a.ide"), dd + "/A.IDE");
+  EXPECT_EQ(ResolvePath("Q:\\a.ide"), "") << "an unmapped letter is no drive";
+  EXPECT_EQ(OpenFile("Q:\\a.ide", OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(OpenFile("Q:\\a.ide", OF_CREATE), HFILE_ERROR);
+  EXPECT_EQ(GetFileAttributes("Q:\\a.ide"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_GE(OpenFile("C:\\Docs\\A.IDE", OF_EXIST), 0);
+
+  ASSERT_EQ(ChangeDirectory(dir_.path().c_str()), 0);
+  EXPECT_EQ(GetCurrentDrive(), 0) << "the temp dir lies under no drive";
+  EXPECT_NE(SetCurrentDrive(17), 0);
+  EXPECT_NE(SetCurrentDrive(0), 0);
+  EXPECT_NE(SetCurrentDrive(27), 0);
+  EXPECT_EQ(CurrentDirectory(), dir_.path());
+
+  ASSERT_EQ(SetCurrentDrive(3), 0);
+  EXPECT_EQ(GetCurrentDrive(), 'C');
+  EXPECT_EQ(CurrentDirectory(), c);
+  EXPECT_EQ(ResolvePath("c:docs\\a.ide"), "Docs/A.IDE") << "drive-relative: the current directory";
+
+  ASSERT_EQ(ChangeDirectory("C:\\DOCS"), 0);
+  EXPECT_EQ(CurrentDirectory(), dd);
+  EXPECT_EQ(GetCurrentDrive(), 'D') << "the most specific mapping holds it";
+  EXPECT_NE(ChangeDirectory("C:\\nowhere"), 0);
+  EXPECT_NE(ChangeDirectory("Q:\\"), 0);
+  EXPECT_EQ(CurrentDirectory(), dd) << "a failed change leaves the directory";
+
+  // A new WIN.INI is seen without being told.
+  WriteFile(dir_ / "win.ini", "[drives]\nE=" + c + "\n");
+  EXPECT_EQ(ResolvePath("C:\\x"), "");
+  EXPECT_EQ(ResolvePath("e:\\docs\\A.ide"), dd + "/A.IDE");
+  EXPECT_EQ(GetCurrentDrive(), 'E');
+}
+
+TEST_F(FilesTest, FullPathJoinsTheCurrentDirectoryAndFoldsDots) {
+  ASSERT_EQ(ChangeDirectory(dir_.path().c_str()), 0);
+  const std::string d = dir_.path();
+  const std::string parent = d.substr(0, d.find_last_of('/'));
+  struct Case {
+    const char* name;
+    std::string full;
+  };
+  const Case cases[] = {
+      {"a.ide", d + "/a.ide"},
+      {"docs/./b.ide", d + "/docs/b.ide"},
+      {"docs\\b.ide", d + "/docs/b.ide"},
+      {"../x.lst", parent + "/x.lst"},
+      {"/srv//dos/./c/../d/e.ide", "/srv/dos/d/e.ide"},
+      {"/..", "/"},
+      {"C:\\DOCS\\A.IDE", "C:\\DOCS\\A.IDE"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullPath(c.name), c.full) << c.name;
+}
+
+}  // namespace
+}  // namespace win

@@ -1,0 +1,54 @@
+// The front end in use, and the boxes and the file dialog that go to it.
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "dialog.h"
+#include "dialog/batch/batch_frontend.h"
+#include "dialog_internal.h"
+
+namespace win {
+
+FrontEnd* SetFrontEnd(FrontEnd* frontEnd) {
+  FrontEnd* previous = detail::dialogModule.frontEnd;
+  detail::dialogModule.frontEnd = frontEnd;
+  return previous;
+}
+
+FrontEnd* CurrentFrontEnd() { return detail::dialogModule.frontEnd; }
+
+int DefaultBoxAnswer(UINT type, bool yes) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL:
+      return IDOK;
+    case MB_YESNO:
+      return yes ? IDYES : IDNO;
+    default:
+      return IDCANCEL;
+  }
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  const std::string t = text != nullptr ? text : "";
+  const std::string c = caption != nullptr ? caption : "Error";
+  if (FrontEnd* frontEnd = detail::dialogModule.frontEnd)
+    return frontEnd->ShowMessageBox(owner, t, c, type);
+  std::cerr << FormatBoxLine(c, t);
+  return DefaultBoxAnswer(type, false);
+}
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) {
+  if (ofn == nullptr) return FALSE;
+  FrontEnd* frontEnd = detail::dialogModule.frontEnd;
+  return frontEnd != nullptr ? frontEnd->ChooseFile(ofn) : FALSE;
+}
+
+BOOL SetChosenFile(OPENFILENAME* ofn, const std::string& fullName) {
+  if (ofn == nullptr || ofn->lpstrFile == nullptr || fullName.size() >= ofn->nMaxFile)
+    return FALSE;
+  std::memcpy(ofn->lpstrFile, fullName.c_str(), fullName.size() + 1);
+  return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,43 @@
+// DOS names on a Linux file system: drive letters through WIN.INI's
+// [Drives] section, either separator, and components matched ignoring
+// ASCII case against cached directory listings.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace win::names {
+
+// 'A'..'Z' when the name starts with a drive letter and a colon, else 0.
+int DriveLetter(std::string_view name);
+
+// The directory drive letter 'A'..'Z' stands for, or nullptr when WIN.INI
+// maps no directory to it. The pointer lives until the next call.
+const std::string* DriveDirectory(int letter);
+
+// The native path for a DOS name or native path. false (and *out empty)
+// when the name starts with a drive letter that is not mapped.
+//
+// Each component that exists is taken as it is spelled on disk: an exact
+// match first, otherwise the entry whose name matches ignoring ASCII case
+// (the first in byte order when several do). From the first component that
+// does not exist on, the rest is kept as given, so a new file is created
+// with the name the caller wrote. Repeated separators collapse into one.
+bool Resolve(std::string_view name, std::string* out);
+
+// The current directory, or empty when it cannot be told.
+std::string CurrentDirectory();
+
+// The mapped drive whose directory holds the current directory (the most
+// specific one when mappings nest), or 0.
+int CurrentDrive();
+
+// Counters for tests: how often a directory was listed.
+struct Stats {
+  unsigned long listings = 0;
+};
+Stats& CacheStats();
+
+void FlushCache();
+void ForgetDriveMap();
+
+}  // namespace win::names

@@ -1,0 +1,296 @@
+// GetProfileString and WriteProfileString over the WIN.INI file: where it
+// lies, reading it (cached while the file stays the same), and replacing it
+// atomically after an edit.
+#include "platform/profile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/ini.h"
+#include "platform/sys.h"
+
+namespace win {
+namespace {
+
+// What the cached snapshot was read from. A file changed within the last
+// seconds may change again inside the same timestamp tick, so such a
+// snapshot is never trusted: the next call reads the file again.
+struct FileKey {
+  std::string path;
+  bool missing = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+};
+
+struct ProfileState {
+  ini::Snapshot snapshot;
+  FileKey key;
+  bool valid = false;  // key describes snapshot and may be trusted
+};
+ProfileState state;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameFile(const FileKey& k, const struct stat& st) {
+  return !k.missing && k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
+         SameTime(k.mtime, st.st_mtim) && SameTime(k.ctime, st.st_ctim);
+}
+
+bool RecentlyChanged(const struct stat& st) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return st.st_mtim.tv_sec + 2 > now.tv_sec || st.st_ctim.tv_sec + 2 > now.tv_sec;
+}
+
+// Installs text as the snapshot; the generation moves only when the text
+// differs, so derived data is rebuilt only when it may have changed.
+void Install(std::string text, bool ok) {
+  if (!state.snapshot.ok || !ok || state.snapshot.doc.text != text ||
+      state.snapshot.generation == 0) {
+    state.snapshot.doc = ini::Parse(std::move(text));
+    ++state.snapshot.generation;
+  }
+  state.snapshot.ok = ok;
+}
+
+// Reads the whole of an open file. false on a read error.
+bool ReadAll(int fd, std::string* text) {
+  text->clear();
+  char piece[65536];
+  for (;;) {
+    long n = sys::ReadFully(fd, piece, sizeof piece);
+    if (n < 0) return false;
+    text->append(piece, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof piece) return true;
+  }
+}
+
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// mkdir -p. true when dir exists as a directory afterwards.
+bool MakeDirectories(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::string parent = ParentOf(dir);
+  if (parent != dir && !MakeDirectories(parent)) return false;
+  return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+// Replaces the file at path by text: a new file beside it, written whole,
+// flushed to the disk and renamed over the old one, so that a reader sees
+// either the old or the new file and never a part. A symbolic link is
+// followed, so the file it names is replaced and the link stays. On
+// failure the old file is untouched and no temporary file is left.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  std::string target = path;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    target = real;
+    free(real);
+  }
+  const std::string dir = ParentOf(target);
+  if (!MakeDirectories(dir)) return false;
+
+  std::string temp = dir + "/." + BaseOf(target) + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) {
+    fchmod(fd, old.st_mode & 07777);
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only root can give the file away; anyone else keeps their own.
+    }
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+
+  bool ok = sys::WriteFully(fd, text.data(), text.size()) == static_cast<long>(text.size()) &&
+            sys::ops().fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok && sys::ops().rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return false;
+  }
+  // The rename itself reaches the disk with the directory.
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    sys::ops().fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+// Reads WIN.INI again unless the cached snapshot still describes it.
+// force skips the cache (writes always start from the file as it is now).
+const ini::Snapshot& Load(bool force) {
+  const std::string path = ProfilePath();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    bool absent = errno == ENOENT || errno == ENOTDIR;
+    if (absent && !force && state.valid && state.key.missing && state.key.path == path) {
+      return state.snapshot;
+    }
+    Install(std::string(), absent);
+    state.key = FileKey{path, true};
+    state.valid = absent;
+    return state.snapshot;
+  }
+  if (!force && state.valid && state.key.path == path && SameFile(state.key, st)) {
+    return state.snapshot;
+  }
+
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  struct stat opened;
+  if (fd < 0 || fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || !ReadAll(fd, &text)) {
+    if (fd >= 0) close(fd);
+    Install(std::string(), false);
+    state.valid = false;
+    return state.snapshot;
+  }
+  close(fd);
+  Install(std::move(text), true);
+  state.key = FileKey{path,          false,         opened.st_dev, opened.st_ino,
+                      opened.st_size, opened.st_mtim, opened.st_ctim};
+  state.valid = !RecentlyChanged(opened);
+  return state.snapshot;
+}
+
+int CopyCut(std::string_view text, char* buffer, int size) {
+  std::size_t n = text.size();
+  if (n > static_cast<std::size_t>(size - 1)) n = static_cast<std::size_t>(size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+// The NUL-separated list form of GetProfileString.
+int CopyList(const std::vector<std::string_view>& names, char* buffer, int size) {
+  std::size_t total = 0;
+  for (std::string_view name : names) total += name.size() + 1;
+  if (total + 1 <= static_cast<std::size_t>(size)) {
+    char* p = buffer;
+    for (std::string_view name : names) {
+      std::memcpy(p, name.data(), name.size());
+      p += name.size();
+      *p++ = '\0';
+    }
+    *p = '\0';
+    if (total == 0 && size >= 2) buffer[1] = '\0';
+    return static_cast<int>(total);
+  }
+  if (size < 2) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  // Cut: the list still ends in two NULs and the count says size - 2.
+  std::size_t room = static_cast<std::size_t>(size - 2);
+  std::size_t at = 0;
+  for (std::string_view name : names) {
+    if (at >= room) break;
+    std::size_t n = name.size() < room - at ? name.size() : room - at;
+    std::memcpy(buffer + at, name.data(), n);
+    at += n;
+    if (at < room) buffer[at++] = '\0';
+  }
+  buffer[size - 2] = '\0';
+  buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+}  // namespace
+
+namespace ini {
+const Snapshot& LoadedProfile() { return Load(false); }
+}  // namespace ini
+
+std::string ProfilePath() {
+  const char* env = getenv("WININI");
+  if (env != nullptr && *env != '\0') return env;
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  // Relative values are to be ignored, as the XDG rules say.
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/zuva/win.ini";
+  const char* home = getenv("HOME");
+  std::string base;
+  if (home != nullptr && *home != '\0') {
+    base = home;
+  } else if (const passwd* pw = getpwuid(getuid())) {
+    base = pw->pw_dir;
+  }
+  return base + "/.config/zuva/win.ini";
+}
+
+int GetProfileString(const char* section, const char* key, const char* def, char* buffer,
+                     int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  const ini::Document& doc = Load(false).doc;
+  if (section == nullptr) return CopyList(ini::SectionNames(doc), buffer, size);
+  if (key == nullptr) return CopyList(ini::SectionKeys(doc, section), buffer, size);
+  std::string_view value;
+  if (!ini::FindValue(doc, section, key, &value)) value = def != nullptr ? def : "";
+  return CopyCut(value, buffer, size);
+}
+
+BOOL WriteProfileString(const char* section, const char* key, const char* value) {
+  if (section == nullptr) return FALSE;
+  const ini::Snapshot& current = Load(true);
+  if (!current.ok) return FALSE;  // never write over a file we could not read
+  std::string text;
+  ini::EditResult result;
+  if (key == nullptr) {
+    result = ini::RemoveSection(current.doc, section, &text);
+  } else if (value == nullptr) {
+    result = ini::RemoveKey(current.doc, section, key, &text);
+  } else {
+    result = ini::SetValue(current.doc, section, key, value, &text);
+  }
+  if (result == ini::EditResult::Invalid) return FALSE;
+  if (result == ini::EditResult::Unchanged) return TRUE;
+  const std::string path = ProfilePath();
+  if (!ReplaceFile(path, text)) return FALSE;
+  Install(std::move(text), true);
+  state.valid = false;  // the next read checks the new file once more
+  return TRUE;
+}
+
+std::string ProfileSectionKeys(const char* section) {
+  std::string list;
+  if (section == nullptr) return list;
+  for (std::string_view name : ini::SectionKeys(Load(false).doc, section)) {
+    list.append(name);
+    list.push_back('\0');
+  }
+  if (!list.empty()) list.push_back('\0');
+  return list;
+}
+
+}  // namespace win

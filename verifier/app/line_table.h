@@ -1,0 +1,28 @@
+// Line and column of a byte offset in a document, from a table of the
+// places where its lines start, built in one pass over the text.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace app {
+
+struct LineColumn {
+  std::uint32_t line;    // from 1
+  std::uint32_t column;  // from 1, in bytes
+};
+
+class LineTable {
+ public:
+  // Forgets the old table and records where each line of text starts
+  // (a line ends with LF; a CR before it belongs to the line).
+  void Build(const char* text, std::size_t length);
+  // An offset past the text lies on the last line.
+  LineColumn Locate(std::uint32_t offset) const;
+  std::size_t LineCount() const { return starts_.size(); }
+
+ private:
+  std::vector<std::uint32_t> starts_{0};
+};
+
+}  // namespace app

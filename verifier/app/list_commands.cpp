@@ -1,0 +1,68 @@
+// Add IDE File, Add Domain List and Remove File: the commands that fill
+// and empty the Files To Verify list.
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "verifier/app/dialog_commands.h"
+#include "verifier/app/dialog_text.h"
+#include "verifier/app/resources.h"
+#include "verifier/app/settings.h"
+#include "verifier/app/support.h"
+
+namespace app {
+namespace {
+
+constexpr win::DWORD ChosenNameSize = 256;  // room for 255 characters
+
+// Asks for an existing file whose name matches `pattern`, starting in the
+// current directory. True with the full name in `name` when one was chosen.
+bool ChooseExistingFile(win::HWND dialog, const char* pattern, const char* title,
+                        char (&name)[ChosenNameSize]) {
+  CopyChars(name, pattern, ChosenNameSize);
+  win::OPENFILENAME ofn{};
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = ChosenNameSize;
+  ofn.lpstrTitle = title;
+  ofn.Flags = win::OFN_HIDEREADONLY | win::OFN_FILEMUSTEXIST;
+  return win::GetOpenFileName(&ofn) != 0;
+}
+
+void AddEntry(win::HWND dialog, const char* text) {
+  win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_ADDSTRING, 0,
+                          reinterpret_cast<win::LPARAM>(text));
+}
+
+}  // namespace
+
+void AddIdeFile(win::HWND dialog) {
+  char name[ChosenNameSize];
+  if (ChooseExistingFile(dialog, "*.IDE", "Select IDE File", name)) AddEntry(dialog, name);
+}
+
+// Each line of the list becomes one entry, empty lines included; a line
+// longer than the buffer comes in pieces, each its own entry.
+void AddDomainList(win::HWND dialog) {
+  char name[ChosenNameSize];
+  if (!ChooseExistingFile(dialog, "*.LST", "Select Domain List", name)) return;
+  const win::HFILE file = win::OpenFile(name, win::OF_READ);
+  if (file == win::HFILE_ERROR) {
+    win::MessageBox(nullptr, "Could not open domain list file", "ERROR", win::MB_OK);
+    return;
+  }
+  char line[DomainLineSize];
+  while (ReadLine(line, DomainLineSize, file) != nullptr) {
+    if (line[0] == '$') ExpandDomainLine(line);
+    AddEntry(dialog, line);
+  }
+  win::_lclose(file);
+}
+
+void RemoveFile(win::HWND dialog) {
+  const int selected = SelectedEntry(dialog, IDC_FILELIST);
+  if (selected >= 0)
+    win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_DELETESTRING,
+                            static_cast<win::WPARAM>(selected), 0);
+  win::EnableDlgItem(dialog, IDC_REMOVE, win::FALSE);
+}
+
+}  // namespace app

@@ -1,0 +1,217 @@
+#include "verifier/app/start_verify.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "verifier/app/dialog_text.h"
+#include "verifier/app/resources.h"
+#include "verifier/app/support.h"
+#include "verifier/checks/checks.h"
+#include "verifier/checks/report.h"
+#include "verifier/frameindex/frameindex.h"
+#include "verifier/scanner/scanner.h"
+
+namespace app {
+
+RunState run;
+
+namespace {
+
+using checks::report;
+
+void ShowBox(const std::string& text, const char* caption) {
+  win::MessageBox(nullptr, text.c_str(), caption, win::MB_OK);
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return fold(x) == fold(y);
+  });
+}
+
+void WriteReportLine(const std::string& line) {
+  // Write errors on the report are not reported; the run goes on.
+  ReportWrite(report.ReportFile, line.data(), static_cast<win::DWORD>(line.size()));
+}
+
+void CloseReport() {
+  if (report.ReportFile != win::HFILE_ERROR) win::_lclose(report.ReportFile);
+  report.ReportFile = win::HFILE_ERROR;
+}
+
+// Copies the selected entry into CurrentIdeFile and loads it; the load
+// leaves the name normalised there. False when nothing is selected or the
+// load failed.
+bool LoadSelectedDocument(win::HWND dialog) {
+  std::string entry;
+  const int selected = SelectedEntry(dialog, IDC_FILELIST);
+  if (selected < 0 || !ListEntryString(dialog, IDC_FILELIST, selected, &entry)) return false;
+  std::vector<char> name(entry.begin(), entry.end());
+  name.push_back('\0');
+  const int loaded = frameindex::LoadIdeFile(name.data());
+  report.CurrentIdeFile = name.data();
+  return loaded != 0;
+}
+
+// Opens the report for appending, or replaces it after asking. Returns the
+// handle, or HFILE_ERROR with *refused telling whether the user said No.
+win::HFILE OpenReport(bool append, bool* refused) {
+  *refused = false;
+  const char* name = run.OutputName.c_str();
+  if (append) {
+    win::HFILE file = win::OpenFile(name, win::OF_READWRITE);
+    if (file == win::HFILE_ERROR) {
+      file = win::OpenFile(name, win::OF_CREATE | win::OF_READWRITE);
+      run.PreviousIdeFile.clear();
+    }
+    return file;
+  }
+  if (win::OpenFile(name, win::OF_EXIST) >= 0) {
+    const std::string question = "File <" + run.OutputName + "> exists.\r\nOverwrite it?";
+    if (win::MessageBox(nullptr, question.c_str(), "Warning", win::MB_YESNO) != win::IDYES) {
+      *refused = true;
+      return win::HFILE_ERROR;
+    }
+  }
+  const win::HFILE file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE);
+  run.PreviousIdeFile.clear();
+  return file;
+}
+
+void ShowCounters(win::HWND dialog) {
+  win::SetDlgItemInt(dialog, IDC_FRAMEERRORS, report.FrameErrorCount, win::FALSE);
+  win::SetDlgItemInt(dialog, IDC_FILEERRORS, report.FileErrorCount, win::FALSE);
+}
+
+// The walk cannot go on when a check failed to bring the document back:
+// there is no text of it left to read.
+void StopAfterReloadFailure() {
+  CloseReport();
+  run.PreviousIdeFile = report.CurrentIdeFile;
+  run.LastResult = RunResult::ReloadFailed;
+  ShowBox("Could not load IDE file <" + report.CurrentIdeFile +
+              "> again after a lookup in another file.\r\nThe verification has stopped.",
+          "ERROR");
+}
+
+// Verifies frame n: false when a check could not bring the document back.
+bool VerifyFrame(win::HWND dialog, int n) {
+  if (n == 1) {
+    run.InDocumentHeader = true;
+    checks::CheckDocumentHeader();
+    run.InDocumentHeader = false;
+    if (checks::ReloadFailed()) return false;
+  }
+  const frameindex::FrameIndexRecord* record = frameindex::GetFrameRecord(
+      frameindex::frameIndex.FrameIndex, frameindex::frameIndex.FrameCount, n);
+  // A record pointing outside the text (a damaged index file) has no
+  // frame to walk, like a missing one.
+  if (record == nullptr || record->offset < 0 ||
+      static_cast<win::DWORD>(record->offset) > frameindex::document.DocumentLength)
+    return true;
+
+  CopyChars(report.CurrentFrameLabel, record->label, sizeof record->label);
+  report.CurrentFrameLabel[sizeof report.CurrentFrameLabel - 1] = '\0';
+  scanner::scan.ScanPosition = frameindex::document.DocumentText + record->offset;
+  win::SetDlgItemInt(dialog, IDC_VERIFYING, static_cast<win::UINT>(record->number + 1), win::FALSE);
+
+  report.FrameHeaderWritten = false;
+  if (report.ReportAllMessages) {
+    WriteReportLine(std::string("\r\n*******  FRAME TO VERIFY:  '") + report.CurrentFrameLabel +
+                    "'  *******\r\n");
+    report.FrameHeaderWritten = true;
+  }
+  report.FrameErrorCount = 0;
+  checks::CheckFrameElements();
+  ShowCounters(dialog);
+  scanner::scan.MarkupStartChar = '<';
+  return !checks::ReloadFailed();
+}
+
+}  // namespace
+
+void StartVerify(win::HWND dialog) {
+  win::EnableDlgItem(dialog, IDC_VIEWOUTPUT, win::TRUE);
+  report.ReportAllMessages = win::IsDlgButtonChecked(dialog, IDC_ALLMESSAGES) != 0;
+
+  if (!LoadSelectedDocument(dialog)) {
+    run.LastResult = RunResult::LoadFailed;
+    ShowBox("Could not load IDE file. Make sure a file has been selected.", "ERROR");
+    return;
+  }
+  if (run.AfterLoad) run.AfterLoad();
+
+  run.VerifyAll = win::IsDlgButtonChecked(dialog, IDC_VERIFYALL) != 0;
+  if (run.VerifyAll || !EqualIgnoringCase(report.CurrentIdeFile, run.PreviousIdeFile))
+    report.FileErrorCount = 0;
+
+  run.OutputName = DlgItemString(dialog, IDC_OUTPUTFILE);
+  bool refused = false;
+  report.ReportFile = OpenReport(win::IsDlgButtonChecked(dialog, IDC_APPEND) != 0, &refused);
+  if (refused) {
+    run.LastResult = RunResult::OverwriteRefused;
+    return;
+  }
+  if (report.ReportFile == win::HFILE_ERROR) {
+    run.LastResult = RunResult::ReportNotOpened;
+    ShowBox("Cannot open output file", "ERROR");
+    return;
+  }
+  // What the report held before this run decides whether a report without
+  // errors may be deleted at the end: earlier content is never thrown away.
+  const long previousSize = win::_llseek(report.ReportFile, 0, win::FILE_END);
+
+  checks::ClearCheckedPictureLinks();
+  checks::ClearHotspotTextStart();
+  checks::ClearReloadFailed();
+
+  if (report.CurrentIdeFile != run.PreviousIdeFile) run.FileHeaderWritten = false;
+  if (!run.FileHeaderWritten) {
+    WriteReportLine("\r\nFILE TO VERIFY:  '" + report.CurrentIdeFile + "'\r\n");
+    run.FileHeaderWritten = true;
+  }
+
+  const int frameCount = std::max<int>(frameindex::frameIndex.FrameCount, 0);
+  win::BOOL isNumber = win::FALSE;
+  const win::UINT start = win::GetDlgItemInt(dialog, IDC_STARTFRAME, &isNumber, win::FALSE);
+  if (!isNumber || start < 1 || start > static_cast<win::UINT>(frameCount)) {
+    run.LastResult = RunResult::InvalidStart;
+    ShowBox("Invalid starting frame number", "ERROR");
+    CloseReport();
+    return;
+  }
+  run.Start = static_cast<int>(start);
+  run.End = run.VerifyAll ? frameCount : run.Start;
+
+  int n = run.Start;
+  for (; n <= run.End; ++n) {
+    if (!VerifyFrame(dialog, n)) {
+      StopAfterReloadFailure();
+      return;
+    }
+  }
+
+  CloseReport();
+  run.PreviousIdeFile = report.CurrentIdeFile;
+  if (n > frameCount) {
+    ShowBox("Link Verification Complete", "Status");
+    run.RunCompleted = true;
+  }
+  if (report.FileErrorCount == 0 && !report.ReportAllMessages && previousSize <= 0) {
+    win::OpenFile(run.OutputName.c_str(), win::OF_DELETE);
+    win::EnableDlgItem(dialog, IDC_VIEWOUTPUT, win::FALSE);
+  }
+  run.LastResult = RunResult::Completed;
+  if (run.VerifyAll) return;
+  if (run.RunCompleted) {
+    win::SetDlgItemInt(dialog, IDC_STARTFRAME, static_cast<win::UINT>(run.Start), win::FALSE);
+    run.RunCompleted = false;
+  } else {
+    win::SetDlgItemInt(dialog, IDC_STARTFRAME, static_cast<win::UINT>(run.Start + 1), win::FALSE);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,204 @@
+// Support routines shared by the verifier's subsystems.
+#include "verifier/app/support.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+
+namespace app {
+
+namespace {
+
+// The one piece of state of this module: ReplaceExtension's result.
+struct SupportState {
+  std::string replacedName;
+};
+SupportState support;
+
+}  // namespace
+
+// Returns count when every piece was written whole, else 0; the file
+// position stays where the last piece left it. No zero-length write is
+// made for the empty tail, so an exact multiple of a piece ends cleanly.
+win::DWORD ReportWrite(win::HFILE file, const void* source, win::DWORD count) {
+  const char* from = static_cast<const char*>(source);
+  win::DWORD left = count;
+  while (left > TransferPiece) {
+    if (win::_lwrite(file, from, TransferPiece) != static_cast<long>(TransferPiece)) return 0;
+    from += TransferPiece;
+    left -= TransferPiece;
+  }
+  if (left > 0 && win::_lwrite(file, from, left) != static_cast<long>(left)) return 0;
+  return count;
+}
+
+// Returns count when every piece was read whole, else 0 (a count of 0
+// included: the frame index reader treats "nothing read" as a failure).
+win::DWORD ReadBlock(win::HFILE file, void* destination, win::DWORD count) {
+  char* to = static_cast<char*>(destination);
+  win::DWORD left = count;
+  while (left > TransferPiece) {
+    if (win::_lread(file, to, TransferPiece) != static_cast<long>(TransferPiece)) return 0;
+    to += TransferPiece;
+    left -= TransferPiece;
+  }
+  if (left > 0 && win::_lread(file, to, left) != static_cast<long>(left)) return 0;
+  return count;
+}
+
+// Returns buffer holding the line without its CRs and LF, or nullptr when
+// the file ended (or failed) before a byte was stored. A CR costs one of
+// the n - 1 reads although it is not stored, so a long line comes back in
+// pieces exactly where the byte count says. n < 1 leaves no room for the
+// NUL: nothing is read and nullptr is returned.
+char* ReadLine(char* buffer, int n, win::HFILE file) {
+  if (n < 1) return nullptr;
+  int stored = 0;
+  for (int reads = 0; reads < n - 1; ++reads) {
+    char c;
+    if (win::_lread(file, &c, 1) != 1) {
+      if (stored == 0) return nullptr;
+      break;
+    }
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    buffer[stored++] = c;
+  }
+  buffer[stored] = '\0';
+  return buffer;
+}
+
+void NormalizeFileName(char* text) {
+  for (char* p = text; *p; ++p) {
+    if (*p >= 'A' && *p <= 'Z')
+      *p = static_cast<char>(*p - 'A' + 'a');
+    else if (*p == '\\')
+      *p = '/';
+  }
+}
+
+char* UpperCaseInPlace(char* text) {
+  for (char* p = text; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  return text;
+}
+
+// Bytes are signed 8-bit numbers, so a byte of 0x80 or above sorts before
+// every ASCII character; the frame index file's order depends on it.
+int CompareChars(const char* a, const char* b, std::uint16_t n) {
+  for (unsigned i = 0; i < n; ++i) {
+    const int ca = static_cast<signed char>(a[i]);
+    const int cb = static_cast<signed char>(b[i]);
+    if (ca == 0) return 0 - cb;
+    if (cb == 0) return ca;
+    if (ca != cb) return ca - cb;
+  }
+  return 0;
+}
+
+void CopyChars(char* destination, const char* source, std::size_t n) {
+  if (source == nullptr) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    destination[i] = source[i];
+    if (source[i] == '\0') return;
+  }
+}
+
+// Overlapping areas are copied as if through a temporary, so a shift
+// towards the end cannot smear the source over itself.
+win::DWORD CopyBytes(const void* source, void* destination, win::DWORD count) {
+  if (count > 0) std::memmove(destination, source, count);
+  return count;
+}
+
+// Splits name as DOS does: an optional "X:" drive, a directory up to and
+// including the last separator, the base name, and the extension from the
+// last '.' of what follows the directory. The result lives in this
+// module's buffer until the next call; it is never cut.
+const char* ReplaceExtension(const char* name, const char* extension) {
+  std::string& out = support.replacedName;
+  out.clear();
+  const char* p = name;
+  if (p[0] != '\0' && p[1] == ':') {
+    out.push_back(p[0]);
+    out.push_back(':');
+    p += 2;
+  }
+  const char* baseStart = p;
+  for (const char* q = p; *q; ++q)
+    if (*q == '/' || *q == '\\') baseStart = q + 1;
+  if (baseStart > p) {
+    out.append(p, baseStart);
+    if (baseStart[-1] != '/' && baseStart[-1] != '\\') out.push_back('\\');
+  }
+  const char* dot = std::strrchr(baseStart, '.');
+  const char* baseEnd = dot != nullptr ? dot : baseStart + std::strlen(baseStart);
+  out.append(baseStart, baseEnd);
+  if (extension != nullptr && extension[0] != '\0') {
+    if (extension[0] != '.') out.push_back('.');
+    out.append(extension);
+  }
+  return out.c_str();
+}
+
+namespace {
+
+void SwapRecords(char* a, char* b, win::DWORD size) {
+  for (win::DWORD i = 0; i < size; ++i) {
+    const char t = a[i];
+    a[i] = b[i];
+    b[i] = t;
+  }
+}
+
+}  // namespace
+
+// Quicksort with the middle record as pivot; the pivot is followed when it
+// is exchanged, so it keeps its value throughout a partition. Each
+// partition recurses into its smaller part and loops on the larger one,
+// which bounds the depth by log2(count) for any input and any comparison.
+// The scans are also kept inside the range, so a comparison that is not a
+// consistent order cannot walk them out of the records.
+void SortRecords(void* first, win::DWORD count, win::DWORD size, win::DWORD keyOffset,
+                 RecordCompare compare) {
+  char* const base = static_cast<char*>(first);
+  auto record = [&](long long index) { return base + static_cast<std::size_t>(index) * size; };
+  auto less = [&](long long a, long long b) {
+    return compare(record(a) + keyOffset, record(b) + keyOffset) < 0;
+  };
+  long long lo = 0;
+  long long hi = static_cast<long long>(count) - 1;
+  while (hi > lo) {
+    long long left = lo;
+    long long right = hi;
+    long long pivot = lo + (hi - lo + 1) / 2;
+    do {
+      while (left < hi && less(left, pivot)) ++left;
+      while (right > lo && less(pivot, right)) --right;
+      if (left <= right) {
+        if (left != right) {
+          SwapRecords(record(left), record(right), size);
+          if (pivot == left)
+            pivot = right;
+          else if (pivot == right)
+            pivot = left;
+        }
+        ++left;
+        --right;
+      }
+    } while (left <= right);
+    // [lo, right] and [left, hi] are left to sort; either may be empty.
+    if (right - lo < hi - left) {
+      if (right > lo)
+        SortRecords(record(lo), static_cast<win::DWORD>(right - lo + 1), size, keyOffset, compare);
+      lo = left;
+    } else {
+      if (hi > left)
+        SortRecords(record(left), static_cast<win::DWORD>(hi - left + 1), size, keyOffset, compare);
+      hi = right;
+    }
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,198 @@
+// CheckFrameElements: the walk over one frame's markup, its dispatch
+// table, the hotspot check and the checks of GRAPHIC, DISPLAY, PLAY and
+// EXECUTE.
+#include "verifier/checks/element_checks.h"
+
+#include "verifier/checks/checks.h"
+#include "verifier/checks/file_references.h"
+#include "verifier/checks/header_checks.h"
+#include "verifier/checks/picture_links.h"
+#include "verifier/checks/reference.h"
+#include "verifier/checks/verdict.h"
+#include "verifier/frameindex/frameindex.h"
+
+namespace checks {
+
+HotspotState hotspot;
+
+namespace {
+
+using Check = void (*)(const scanner::Table* table, int index);
+
+void CheckButtonAttributeByKind(const scanner::Table* table, int index) {
+  CheckButtonAttribute(table, index, GetButtonLinkKind(table));
+}
+
+void SetMarkupStart(const scanner::Table* table, int index) {
+  // An empty value makes the opener NUL: no further markup is found in
+  // this frame.
+  scanner::scan.MarkupStartChar = table->entries[index].value[0];
+}
+
+struct DispatchRow {
+  scanner::MarkupKind markup;
+  const char* name;
+  const char* attribute;
+  Check check;
+};
+
+// The attributes a frame walk checks; nothing else is looked at. HOTSPOT
+// and ACTION start tags and the end tags are handled by the walk itself.
+constexpr DispatchRow kDispatch[] = {
+    {scanner::MarkupStartTag, "FRAME", "STYLE", CheckFrameAttribute},
+    {scanner::MarkupStartTag, "FRAME", "IMAGE", CheckFrameAttribute},
+    {scanner::MarkupStartTag, "FRAME", "NEXT", CheckFrameAttribute},
+    {scanner::MarkupStartTag, "FRAME", "INDEX", CheckFrameAttribute},
+    {scanner::MarkupStartTag, "FRAME", "PREVIOUS", CheckFrameAttribute},
+    {scanner::MarkupStartTag, "BUTTON", "BITFILE", CheckButtonAttributeByKind},
+    {scanner::MarkupStartTag, "BUTTON", "LINK", CheckButtonAttributeByKind},
+    {scanner::MarkupStartTag, "GRAPHIC", "BOARDNO", CheckBoardFile},
+    {scanner::MarkupInstruction, "DISPLAY", "PICTURE", CheckDisplayAttribute},
+    {scanner::MarkupInstruction, "DISPLAY", "TEXT", CheckDisplayAttribute},
+    {scanner::MarkupInstruction, "DISPLAY", "TEXTBLK", CheckDisplayAttribute},
+    {scanner::MarkupInstruction, "PLAY", "SOUND", CheckSoundFile},
+    {scanner::MarkupInstruction, "EXECUTE", "PROGRAM", CheckProgramCommand},
+    {scanner::MarkupInstruction, "SET", "MARKUPST", SetMarkupStart},
+};
+
+// Runs the rows that match each attribute of the table, in table order.
+void Dispatch(scanner::MarkupKind markup, const scanner::Table* table) {
+  for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed; ++i) {
+    for (const DispatchRow& row : kDispatch) {
+      if (row.markup == markup && SameName(table->name, row.name) &&
+          SameName(table->entries[i].name, row.attribute)) {
+        row.check(table, i);
+        break;
+      }
+    }
+  }
+}
+
+void CheckInstructionFile(const scanner::Table* table, int index, bool found, EntryKind kind) {
+  const scanner::AttributeEntry& entry = table->entries[index];
+  auto write = [&] { ReportInstructionEntry(table, index, kind); };
+  if (ApplyReportRule(found, CountBoth, write))
+    PassVerdict(kind, entry.value, table->name, entry.name, walk.MarkupOffset);
+}
+
+// A file that may be a picture link file (BOARDNO, PICTURE): its entry,
+// then, found in either mode, the picture link file's own entries.
+void CheckPictureFile(const scanner::Table* table, int index, bool instruction) {
+  const scanner::AttributeEntry& entry = table->entries[index];
+  const bool found = FileExists(entry.value);
+  if (instruction)
+    CheckInstructionFile(table, index, found, EntryKind::File);
+  else
+    ReportTagFile(table, index, found, CountBoth);
+  if (found && IsPictureLinkFile(entry.value))
+    CheckPICLinks(table->name, entry.name, entry.value);
+}
+
+void CheckHotspot() {
+  if (!hotspot.HasTextStart) return;  // no HOTSPOT start tag yet in this run
+  const char* text = frameindex::document.DocumentText;
+  if (text == nullptr) return;
+  const std::string target = ReadHotspotText(text + hotspot.HotspotTextStart);
+  const bool found = frameindex::FindFrame(target.c_str(), frameindex::frameIndex.FrameIndex,
+                                           frameindex::frameIndex.FrameCount) != 0;
+  auto write = [&] { ReportHotspotEntry(target.c_str()); };
+  if (ApplyReportRule(found, CountBoth, write))
+    PassVerdict(EntryKind::Frame, target, "HOTSPOT", "", hotspot.HotspotTagOffset);
+}
+
+}  // namespace
+
+std::string ReadHotspotText(const char* place) {
+  std::string result;
+  const char* text = frameindex::document.DocumentText;
+  // The start is an offset kept across frames; it lies in this text only
+  // when it is not past its end.
+  if (place == nullptr || text == nullptr || place > text + frameindex::document.DocumentLength)
+    return result;
+  const char opener = scanner::scan.MarkupStartChar;
+  const char* end = place;
+  while (*end != '\0' && *end != opener && end - place < HotspotTextLimit) ++end;
+  result.assign(place, end);
+  return result;
+}
+
+void CheckBoardFile(const scanner::Table* table, int index) {
+  CheckPictureFile(table, index, false);
+}
+
+void CheckDisplayAttribute(const scanner::Table* table, int index) {
+  const char* name = table->entries[index].name;
+  if (SameName(name, "PICTURE")) {
+    CheckPictureFile(table, index, true);
+  } else if (SameName(name, "TEXT") || SameName(name, "TEXTBLK")) {
+    ReferenceEntries entries;
+    entries.write = WriteInstructionReferenceEntry;
+    entries.table = table;
+    entries.index = index;
+    entries.tag = table->name;
+    entries.attribute = name;
+    entries.counters = CountBoth;
+    CheckReference(table->entries[index].value, entries);
+  }
+}
+
+void CheckSoundFile(const scanner::Table* table, int index) {
+  CheckInstructionFile(table, index, FileExists(table->entries[index].value), EntryKind::File);
+}
+
+void CheckProgramCommand(const scanner::Table* table, int index) {
+  const char* command = table->entries[index].value;
+  CheckInstructionFile(table, index, FindProgram(ExtractProgramName(command)),
+                       EntryKind::Program);
+}
+
+void ClearHotspotTextStart() { hotspot = HotspotState{}; }
+
+void CheckFrameElements() {
+  for (;;) {
+    const char* at = NextMarkup();
+    if (at == nullptr) return;
+    switch (scanner::scan.FoundMarkupKind) {
+      case scanner::MarkupDeclaration:
+        scanner::SkipDeclaration(at);
+        break;
+      case scanner::MarkupInstruction:
+        Dispatch(scanner::MarkupInstruction, scanner::ReadInstruction(at));
+        break;
+      case scanner::MarkupEndTag: {
+        const char* name = scanner::ReadEndTag(at);
+        if (name == nullptr) break;
+        if (SameName(name, "FRAME") || SameName(name, "FILE")) return;
+        if (SameName(name, "HOTSPOT")) {
+          hotspot.InHotspot = false;
+          if (!hotspot.HotspotHasAction) CheckHotspot();
+        }
+        break;
+      }
+      case scanner::MarkupStartTag: {
+        const std::uint32_t opener = walk.MarkupOffset;
+        const scanner::Table* table = scanner::ReadStartTag(at);
+        if (table == nullptr) break;
+        if (SameName(table->name, "HOTSPOT")) {
+          hotspot.InHotspot = true;
+          hotspot.HotspotHasAction = false;
+          hotspot.HasTextStart = true;
+          hotspot.HotspotTextStart = TextOffset(scanner::scan.ScanPosition);
+          hotspot.HotspotTagOffset = opener;
+        } else if (SameName(table->name, "ACTION")) {
+          if (hotspot.InHotspot) hotspot.HotspotHasAction = true;
+        } else {
+          // A FRAME start tag does not end the walk: a frame without its
+          // end tag is followed into the next one.
+          Dispatch(scanner::MarkupStartTag, table);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (!Advanced()) return;
+  }
+}
+
+}  // namespace checks

@@ -1,0 +1,178 @@
+// SplitReference and CheckReference, with the lookup of a frame in
+// another IDE file.
+#include "verifier/checks/reference.h"
+
+#include <algorithm>
+
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "verifier/checks/file_references.h"
+#include "verifier/checks/verdict.h"
+#include "verifier/frameindex/frameindex.h"
+
+namespace checks {
+
+ReferenceHooks referenceHooks;
+
+namespace {
+
+// Where ScanPosition points when the document being verified could not be
+// reloaded: a text without markup, so that no walk reads the old one.
+constexpr char kNoText[] = "";
+
+bool LookUpFrame(const std::string& frame) {
+  return frameindex::FindFrame(frame.c_str(), frameindex::frameIndex.FrameIndex,
+                               frameindex::frameIndex.FrameCount) != 0;
+}
+
+int Load(char* name) {
+  return referenceHooks.LoadIdeFile != nullptr ? referenceHooks.LoadIdeFile(name)
+                                               : frameindex::LoadIdeFile(name);
+}
+
+bool IsAnchored(const std::string& name) {
+  if (name.empty()) return false;
+  if (name[0] == '/' || name[0] == '\\') return true;
+  return name.size() >= 2 && name[1] == ':';
+}
+
+// The walk as it stood before another document was loaded. Positions are
+// kept as offsets: the reload puts the text elsewhere in memory.
+struct SavedWalk {
+  scanner::ScannerState scan;
+  std::uint32_t position = 0;
+  std::uint32_t lastTag = 0;
+  bool hasLastTag = false;
+  std::string directory;
+};
+
+void SaveWalk(SavedWalk& saved) {
+  saved.scan = scanner::scan;
+  saved.position = TextOffset(scanner::scan.ScanPosition);
+  saved.hasLastTag = scanner::scan.LastTagStart != nullptr;
+  saved.lastTag = TextOffset(scanner::scan.LastTagStart);
+  saved.directory = win::CurrentDirectory();
+}
+
+// Puts back the tables and the opener, which building another document's
+// index reads over; the entry about to be written prints from them.
+void RestoreTables(const SavedWalk& saved) {
+  const char* position = scanner::scan.ScanPosition;
+  const char* lastTag = scanner::scan.LastTagStart;
+  scanner::scan = saved.scan;
+  scanner::scan.ScanPosition = position;
+  scanner::scan.LastTagStart = lastTag;
+}
+
+// Steps 4 and 5 of the lookup: the document being verified becomes current
+// again and the walk stands where it stood. On failure the walk is told to
+// stop and is left on an empty text.
+void ReloadDocument(const SavedWalk& saved) {
+  std::string name = ReloadName(report.CurrentIdeFile, saved.directory);
+  const int loaded = Load(name.data());
+  scanner::scan = saved.scan;
+  const char* text = frameindex::document.DocumentText;
+  if (!loaded || text == nullptr) {
+    walk.ReloadFailed = true;
+    scanner::scan.ScanPosition = kNoText;
+    scanner::scan.LastTagStart = nullptr;
+    return;
+  }
+  // The file may have changed on disk since the run loaded it; an offset
+  // past its end must not point past the text.
+  const std::uint32_t length = frameindex::document.DocumentLength;
+  scanner::scan.ScanPosition = text + std::min(saved.position, length);
+  scanner::scan.LastTagStart = saved.hasLastTag ? text + std::min(saved.lastTag, length) : nullptr;
+}
+
+}  // namespace
+
+ReferenceParts SplitReference(std::string_view value) {
+  ReferenceParts parts;
+  std::size_t rest = 0;
+  if (!value.empty() && value[0] == '!') {
+    std::size_t end = value.find('!', 1);
+    if (end == std::string_view::npos) {
+      parts.file.assign(value.substr(1));
+      rest = value.size();
+    } else {
+      parts.file.assign(value.substr(1, end - 1));
+      rest = end + 1;
+    }
+  }
+  parts.frame.assign(value.substr(rest));
+  return parts;
+}
+
+std::string ReloadName(const std::string& currentIdeFile, const std::string& documentDirectory) {
+  if (IsAnchored(currentIdeFile) || documentDirectory.empty()) return currentIdeFile;
+  std::size_t slash = currentIdeFile.find_last_of("/\\");
+  std::string_view base(currentIdeFile);
+  if (slash != std::string::npos) base.remove_prefix(slash + 1);
+  std::string name = documentDirectory;
+  if (name.back() != '/') name += '/';
+  name.append(base);
+  return name;
+}
+
+void WriteTagReferenceEntry(const ReferenceEntries& self, EntryKind kind, const std::string&) {
+  ReportTagEntry(self.table, self.index, kind);
+}
+
+void WriteInstructionReferenceEntry(const ReferenceEntries& self, EntryKind kind,
+                                    const std::string&) {
+  ReportInstructionEntry(self.table, self.index, kind);
+}
+
+void CheckReference(const char* value, const ReferenceEntries& entries) {
+  if (value == nullptr || walk.ReloadFailed) return;
+  // Copies: the tables these point into are read over while another
+  // document is loaded.
+  const std::string whole(value);
+  const std::string tag(entries.tag != nullptr ? entries.tag : "");
+  const std::string attribute(entries.attribute != nullptr ? entries.attribute : "");
+  const std::uint32_t site = walk.MarkupOffset;
+  const ReferenceParts parts = SplitReference(whole);
+
+  EntryKind kind = EntryKind::Frame;
+  auto write = [&] { entries.write(entries, kind, whole); };
+  auto decide = [&](bool found) {
+    if (ApplyReportRule(found, entries.counters, write))
+      PassVerdict(kind, whole, tag, attribute, site);
+  };
+
+  if (parts.file.empty() && parts.frame.empty()) return;
+  if (parts.frame.empty()) {
+    kind = EntryKind::File;
+    decide(FileExists(parts.file.c_str()));
+    return;
+  }
+  if (parts.file.empty()) {
+    decide(LookUpFrame(parts.frame));
+    return;
+  }
+  if (!FileExists(parts.file.c_str())) {
+    kind = EntryKind::File;
+    decide(false);
+    return;
+  }
+  if (SameName(parts.file, report.CurrentIdeFile)) {
+    decide(LookUpFrame(parts.frame));
+    return;
+  }
+
+  // The frame lies in another IDE file.
+  SavedWalk saved;
+  SaveWalk(saved);
+  std::string other = parts.file;  // LoadIdeFile normalises its buffer
+  if (!Load(other.data()))
+    win::MessageBox(nullptr, "Could not load IDE file", "ERROR", win::MB_OK);
+  const bool found = LookUpFrame(parts.frame);
+  RestoreTables(saved);
+  const bool notFound = ApplyReportRule(found, entries.counters, write);
+  ReloadDocument(saved);
+  // Passed on only now, with the document being verified current again.
+  if (notFound) PassVerdict(kind, whole, tag, attribute, site);
+}
+
+}  // namespace checks

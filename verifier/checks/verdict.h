@@ -1,0 +1,49 @@
+// The report rule every check applies to its verdict, the counters a
+// NOT FOUND verdict raises, and the sink that hears of each NOT FOUND.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "verifier/checks/report.h"
+#include "verifier/checks/walk.h"
+
+namespace checks {
+
+// The counters a check names for its NOT FOUND verdicts.
+enum Counters : unsigned {
+  CountFile = 1u,   // FileErrorCount
+  CountFrame = 2u,  // FrameErrorCount
+  CountBoth = CountFile | CountFrame,
+};
+
+// Applies the report rule: a NOT FOUND verdict is written and raises the
+// counters named, in both modes; a FOUND verdict is written only when
+// ReportAllMessages is set. write() is called with EntryNotFound set for
+// it. Returns true for NOT FOUND, so that the caller passes the verdict on
+// (PassVerdict) once the document being verified is current again.
+template <class Write>
+bool ApplyReportRule(bool found, unsigned counters, Write&& write) {
+  if (found) {
+    if (!report.ReportAllMessages) return false;
+    report.EntryNotFound = false;
+    write();
+    return false;
+  }
+  report.EntryNotFound = true;
+  write();
+  if (counters & CountFile) ++report.FileErrorCount;
+  if (counters & CountFrame) ++report.FrameErrorCount;
+  return true;
+}
+
+// A NOT FOUND verdict made at offset of the document being verified, for
+// the sink (the batch mode's compiler-style lines). Nothing without a sink.
+void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
+                 std::string_view attribute, std::uint32_t offset);
+
+// ASCII letters compared without regard to case; names of tags,
+// instructions and attributes, and file names, are compared this way.
+bool SameName(std::string_view a, std::string_view b);
+
+}  // namespace checks

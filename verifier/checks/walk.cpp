@@ -1,0 +1,42 @@
+// The walk state and the steps the two walks share.
+#include "verifier/checks/walk.h"
+
+#include "verifier/checks/checks.h"
+#include "verifier/frameindex/frameindex.h"
+
+namespace checks {
+
+WalkState walk;
+
+std::uint32_t TextOffset(const char* place) {
+  const char* text = frameindex::document.DocumentText;
+  if (text == nullptr || place == nullptr || place < text ||
+      place > text + frameindex::document.DocumentLength)
+    return 0;
+  return static_cast<std::uint32_t>(place - text);
+}
+
+const char* NextMarkup() {
+  if (walk.ReloadFailed || scanner::scan.ScanPosition == nullptr) return nullptr;
+  // A SET with an empty MARKUPST leaves NUL as the opener: the text ends
+  // at the first NUL, so no further markup can be found.
+  if (scanner::scan.MarkupStartChar == '\0') return nullptr;
+  const char* at = scanner::FindMarkup(scanner::scan.ScanPosition);
+  if (at != nullptr) walk.MarkupOffset = TextOffset(at);
+  return at;
+}
+
+bool Advanced() {
+  if (walk.ReloadFailed || scanner::scan.ScanPosition == nullptr) return false;
+  return TextOffset(scanner::scan.ScanPosition) > walk.MarkupOffset;
+}
+
+int AttributeCount(const scanner::Table* table) {
+  if (table == nullptr || table->count < 0) return 0;
+  return table->count < scanner::EntryCount ? table->count : scanner::EntryCount;
+}
+
+bool ReloadFailed() { return walk.ReloadFailed; }
+void ClearReloadFailed() { walk.ReloadFailed = false; }
+
+}  // namespace checks

@@ -1,0 +1,150 @@
+// The cache of loaded documents.
+#include "verifier/frameindex/document_cache.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+
+#include "platform/files.h"
+#include "verifier/frameindex/frame_numbers.h"
+
+namespace frameindex {
+
+DocumentCache documentCache;
+
+namespace {
+
+void Free(CachedDocument& slot) { slot = CachedDocument{}; }
+
+bool IsCurrent(const CachedDocument& slot) {
+  return documentCache.current >= 0 && &documentCache.slots[documentCache.current] == &slot;
+}
+
+void Touch(CachedDocument& slot) { slot.lastUse = ++documentCache.clock; }
+
+// Evicts the least recently used kept documents (never the current one)
+// until the others number and weigh no more than the bounds allow.
+void Trim() {
+  for (;;) {
+    int others = 0;
+    unsigned long long text = 0;
+    CachedDocument* oldest = nullptr;
+    for (CachedDocument& slot : documentCache.slots) {
+      if (!slot.kept || IsCurrent(slot)) continue;
+      ++others;
+      text += slot.length;
+      if (oldest == nullptr || slot.lastUse < oldest->lastUse) oldest = &slot;
+    }
+    if (oldest == nullptr || (others <= CachedDocumentLimit && text <= CachedTextLimit)) return;
+    Free(*oldest);
+  }
+}
+
+void ClearDocument() {
+  documentCache.current = -1;
+  document.DocumentText = nullptr;
+  document.DocumentLength = 0;
+}
+
+}  // namespace
+
+FileStamp StampOf(const char* name) {
+  FileStamp stamp;
+  const std::string native = win::ResolvePath(name);
+  struct stat st;
+  if (native.empty() || ::stat(native.c_str(), &st) != 0) return stamp;
+  stamp.known = true;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<long long>(st.st_size);
+  stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+CachedDocument* FindKeptDocument(const FileStamp& ideFile) {
+  if (!ideFile.known) return nullptr;
+  for (CachedDocument& slot : documentCache.slots)
+    if (slot.kept && slot.ideFile == ideFile) return &slot;
+  return nullptr;
+}
+
+int ServeKeptDocument(CachedDocument* kept) {
+  if (!EnsureFrameIndex()) return 0;
+  ForgetFrameNumberTable();
+  while (frameIndex.FrameIndexCapacity < kept->count)
+    if (!GrowFrameIndex()) return 0;
+  if (documentCache.current >= 0 && !IsCurrent(*kept)) {
+    CachedDocument& previous = documentCache.slots[documentCache.current];
+    if (!previous.kept) Free(previous);
+  }
+  if (kept->count > 0)
+    std::memcpy(frameIndex.FrameIndex, kept->records.get(),
+                static_cast<std::size_t>(kept->count) * RecordSize);
+  frameIndex.FrameCount = kept->count;
+  frameIndex.LabelCompareLength = kept->labelCompareLength;
+  DeriveFrameNumberTable();
+  documentCache.current = static_cast<int>(kept - documentCache.slots);
+  document.DocumentText = kept->text.get();
+  document.DocumentLength = kept->length;
+  Touch(*kept);
+  return 1;
+}
+
+void ReleaseCurrentText(const FileStamp& ideFile) {
+  if (documentCache.current >= 0) {
+    CachedDocument& previous = documentCache.slots[documentCache.current];
+    if (!previous.kept) Free(previous);
+  }
+  ClearDocument();
+  // The file is about to be read again: an older copy of it is of no use.
+  for (CachedDocument& slot : documentCache.slots)
+    if (slot.kept && slot.ideFile.SameFile(ideFile)) Free(slot);
+  Trim();
+}
+
+char* NewDocumentText(win::DWORD length, const FileStamp& ideFile) {
+  CachedDocument* free = nullptr;
+  for (CachedDocument& slot : documentCache.slots)
+    if (!slot.text && !slot.kept) {
+      free = &slot;
+      break;
+    }
+  if (free == nullptr) return nullptr;  // Trim leaves one slot free; kept for safety
+  char* text = static_cast<char*>(std::calloc(static_cast<std::size_t>(length) + 1, 1));
+  if (text == nullptr) return nullptr;
+  free->text.reset(text);
+  free->length = length;
+  free->ideFile = ideFile;
+  documentCache.current = static_cast<int>(free - documentCache.slots);
+  document.DocumentText = text;
+  document.DocumentLength = length;
+  return text;
+}
+
+void KeepCurrentDocument(const FileStamp& indexFile) {
+  if (documentCache.current < 0) return;
+  CachedDocument& slot = documentCache.slots[documentCache.current];
+  if (!slot.ideFile.known || !indexFile.known) return;
+  const int count = frameIndex.FrameCount;
+  if (count > 0) {
+    slot.records.reset(new (std::nothrow) FrameIndexRecord[count]);
+    if (!slot.records) return;
+    std::memcpy(slot.records.get(), frameIndex.FrameIndex, static_cast<std::size_t>(count) * RecordSize);
+  }
+  slot.count = static_cast<std::int16_t>(count);
+  slot.labelCompareLength = frameIndex.LabelCompareLength;
+  slot.indexFile = indexFile;
+  slot.kept = true;
+  Touch(slot);
+  Trim();
+}
+
+void ForgetDocuments() {
+  for (CachedDocument& slot : documentCache.slots) Free(slot);
+  documentCache.clock = 0;
+  ClearDocument();
+}
+
+}  // namespace frameindex

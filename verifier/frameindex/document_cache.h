@@ -1,0 +1,81 @@
+// Loaded documents kept for the next load of the same file, so that a
+// reference into another document and the reload of the document being
+// verified cost a look-up instead of two whole loads.
+//
+// A document is served from here only when its IDE file and its index file
+// are exactly the files it was loaded from (device, inode, size, times) and
+// the index file is still current; otherwise it is loaded the normal way.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/types.h"
+#include "verifier/frameindex/frameindex.h"
+
+namespace frameindex {
+
+// Which file a name stood for, and in what state: any write, truncation,
+// touch or change of mode gives another stamp.
+struct FileStamp {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  long long size = 0;
+  long long modified = 0;  // nanoseconds
+  long long changed = 0;   // nanoseconds
+  bool operator==(const FileStamp&) const = default;
+  bool SameFile(const FileStamp& other) const {
+    return known && other.known && device == other.device && inode == other.inode;
+  }
+};
+
+// The stamp of the file that a DOS or native name stands for now; known is
+// false when there is no such file.
+FileStamp StampOf(const char* name);
+
+struct FreeBlock {
+  void operator()(char* p) const { std::free(p); }
+};
+
+struct CachedDocument {
+  std::unique_ptr<char, FreeBlock> text;  // length + 1 bytes, NUL-terminated
+  win::DWORD length = 0;
+  FileStamp ideFile;
+  FileStamp indexFile;
+  std::unique_ptr<FrameIndexRecord[]> records;  // count records as read from the index file
+  std::int16_t count = 0;
+  int labelCompareLength = LabelLimit;
+  std::uint64_t lastUse = 0;
+  bool kept = false;  // a complete load; otherwise the text of a load that failed
+};
+
+struct DocumentCache {
+  // The kept documents besides the current one, and the current one.
+  CachedDocument slots[CachedDocumentLimit + 1];
+  int current = -1;  // the slot document.DocumentText lies in
+  std::uint64_t clock = 0;
+};
+extern DocumentCache documentCache;
+
+// The kept document loaded from exactly this IDE file, or nullptr.
+CachedDocument* FindKeptDocument(const FileStamp& ideFile);
+// Makes a kept document the current one: its text, its records copied into
+// the FrameIndex block, its number table. Returns 1, or 0 when the block
+// cannot hold the records (the document is then not current).
+int ServeKeptDocument(CachedDocument* kept);
+// The release of the previous text before a load reads a file: the text of
+// a failed load is freed, kept copies of the same file are dropped, and
+// the cache is trimmed to its bounds. Leaves no current document.
+void ReleaseCurrentText(const FileStamp& ideFile);
+// A zero-filled block of length + 1 bytes as the current document's text,
+// or nullptr without memory.
+char* NewDocumentText(win::DWORD length, const FileStamp& ideFile);
+// Keeps the current document (its text and the index now in frameIndex)
+// for later loads; nothing is kept when a stamp is unknown.
+void KeepCurrentDocument(const FileStamp& indexFile);
+// Frees every document and empties document.
+void ForgetDocuments();
+
+}  // namespace frameindex

@@ -1,0 +1,143 @@
+// The frame index block and its build: the FRAME tags of a text, their
+// labels and places, sorted by label and written to the index file.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dialog.h"
+#include "verifier/app/support.h"
+#include "verifier/frameindex/document_cache.h"
+#include "verifier/frameindex/frame_numbers.h"
+#include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/index_file.h"
+#include "verifier/scanner/scanner.h"
+
+namespace frameindex {
+
+Document document;
+FrameIndexState frameIndex;
+
+// 1 with a zero-filled block of 100 records, 0 when there is no memory. A
+// block that already exists is kept: its capacity only ever grows.
+int InitFrameIndex() {
+  if (frameIndex.FrameIndex != nullptr) return 1;
+  void* block = std::calloc(CapacityStep, RecordSize);
+  if (block == nullptr) return 0;
+  frameIndex.FrameIndex = static_cast<FrameIndexRecord*>(block);
+  frameIndex.FrameIndexCapacity = CapacityStep;
+  return 1;
+}
+
+int EnsureFrameIndex() { return frameIndex.FrameIndex != nullptr ? 1 : InitFrameIndex(); }
+
+// 1 when the block holds 100 more records (it may have moved; the added
+// records are not cleared), 0 past 32,000 records or without memory, the
+// old block and capacity then unchanged.
+int GrowFrameIndex() {
+  if (frameIndex.FrameIndex == nullptr) return 0;
+  const int capacity = frameIndex.FrameIndexCapacity + CapacityStep;
+  if (capacity > CapacityLimit) return 0;
+  void* block = std::realloc(frameIndex.FrameIndex, static_cast<std::size_t>(capacity) * RecordSize);
+  if (block == nullptr) return 0;
+  ForgetFrameNumberTable();
+  frameIndex.FrameIndex = static_cast<FrameIndexRecord*>(block);
+  frameIndex.FrameIndexCapacity = capacity;
+  return 1;
+}
+
+int CompareLabels(const void* a, const void* b) {
+  return app::CompareChars(static_cast<const char*>(a), static_cast<const char*>(b),
+                           static_cast<std::uint16_t>(frameIndex.LabelCompareLength));
+}
+
+namespace {
+
+// A document's index may be built in the middle of another document's frame
+// walk (a reference into it), with the same scanner. The walk's tables,
+// opener and buffers must survive, and the build must read with '<'
+// whatever a SET instruction made the walk's opener. Only the cursor is the
+// build's to leave where it ends.
+class ScannerStateKeeper {
+ public:
+  ScannerStateKeeper() : saved_(scanner::scan) { scanner::scan.MarkupStartChar = '<'; }
+  ~ScannerStateKeeper() {
+    const char* position = scanner::scan.ScanPosition;
+    scanner::scan = saved_;
+    scanner::scan.ScanPosition = position;
+  }
+  ScannerStateKeeper(const ScannerStateKeeper&) = delete;
+  ScannerStateKeeper& operator=(const ScannerStateKeeper&) = delete;
+
+ private:
+  scanner::ScannerState saved_;
+};
+
+// Stores the records of the FRAME tags of text in document order. Returns
+// their count, or -1 when the block cannot grow past a full 100.
+int CollectFrames(const char* text) {
+  ScannerStateKeeper keeper;
+  scanner::scan.ScanPosition = text;
+  int n = 0;
+  while (const scanner::Table* tag = scanner::FindStartTag(scanner::scan.ScanPosition, "FRAME")) {
+    FrameIndexRecord& record = frameIndex.FrameIndex[n];
+    std::memset(&record, 0, sizeof record);
+    record.offset = static_cast<std::int32_t>(scanner::scan.LastTagStart - text);
+    record.number = static_cast<std::int16_t>(n);
+    if (const char* label = scanner::FindAttribute("LABEL", tag)) {
+      app::CopyChars(record.label, label, LabelLimit);
+      record.label[LabelLimit] = '\0';
+      app::UpperCaseInPlace(record.label);
+    }
+    ++n;
+    // Grown the moment it is full, so the 32,000th frame already fails.
+    if (n == frameIndex.FrameIndexCapacity && !GrowFrameIndex()) return -1;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Returns the number of frames indexed: 0 for a text without frames (its
+// index file is written all the same) and on failure. On failure FrameCount
+// is left as it was and the records hold no meaning.
+int BuildFrameIndex(char* text, const char* ideName) {
+  if (text == nullptr || ideName == nullptr || !EnsureFrameIndex()) return 0;
+  ForgetFrameNumberTable();
+  const int n = CollectFrames(text);
+  if (n < 0) return 0;
+  frameIndex.LabelCompareLength = LabelLimit;
+  frameIndex.FrameCount = static_cast<std::int16_t>(n);
+  app::SortRecords(frameIndex.FrameIndex, static_cast<win::DWORD>(n), RecordSize, 0,
+                   CompareLabels);
+  DeriveFrameNumberTable();
+  WarnDuplicateLabels();
+  const std::string indexName = IndexFileName(ideName);
+  if (!WriteIndexFile(indexName.c_str(), frameIndex.FrameIndex, n)) return 0;
+  SetTimeStamp(ideName, indexName.c_str());
+  return n;
+}
+
+// One box for every record whose label repeats the one before it, so three
+// equal labels give two; frames without a label never count.
+void WarnDuplicateLabels() {
+  const FrameIndexRecord* records = frameIndex.FrameIndex;
+  if (records == nullptr) return;
+  for (int k = 1; k < frameIndex.FrameCount; ++k) {
+    if (records[k].label[0] == '\0') continue;
+    if (CompareLabels(records[k].label, records[k - 1].label) != 0) continue;
+    std::string text = "\"";
+    text += records[k].label;
+    text += "\" is a duplicate frame label.\rThis may cause referencing errors.";
+    win::MessageBox(nullptr, text.c_str(), "Duplicate Frame Label", win::MB_OK);
+  }
+}
+
+// Leaves the state of a program that has loaded nothing and has no block.
+void ResetFrameIndex() {
+  ForgetDocuments();
+  ForgetFrameNumberTable();
+  std::free(frameIndex.FrameIndex);
+  frameIndex = FrameIndexState{};
+}
+
+}  // namespace frameindex

@@ -1,0 +1,170 @@
+// The frame index file: FRM3 with 73-byte records (written and read) and
+// the older form with 25-byte records (read and converted).
+//
+// An index file is outside input like any other file: its count, its size
+// and its records are checked before anything is taken from it, and a file
+// that fails a check is treated as one that must be rebuilt.
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "verifier/app/support.h"
+#include "verifier/frameindex/frame_numbers.h"
+#include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/index_file.h"
+
+namespace frameindex {
+
+// Records go to and from the file as they lie in memory.
+static_assert(std::endian::native == std::endian::little,
+              "FrameIndexRecord is stored little-endian as it lies in memory");
+
+namespace {
+
+constexpr char Magic[4] = {'F', 'R', 'M', '3'};
+
+class FileHandle {
+ public:
+  explicit FileHandle(win::HFILE file) : file_(file) {}
+  ~FileHandle() {
+    if (file_ != win::HFILE_ERROR) win::_lclose(file_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  win::HFILE get() const { return file_; }
+  bool open() const { return file_ != win::HFILE_ERROR; }
+
+ private:
+  win::HFILE file_;
+};
+
+std::int16_t ReadCount(const unsigned char* header) {
+  return static_cast<std::int16_t>(header[4] | (header[5] << 8));
+}
+
+bool LabelEnds(const char* label, std::size_t size) {
+  return std::memchr(label, '\0', size) != nullptr;
+}
+
+// The older records lie packed at the start of the block; each is widened
+// into its 73-byte place from the last to the first, so no record is
+// overwritten before it is read (place i * 73 >= the end of the records
+// before i). Returns false at a label without its NUL.
+bool WidenOlderRecords(int count) {
+  auto* bytes = reinterpret_cast<unsigned char*>(frameIndex.FrameIndex);
+  for (int i = count - 1; i >= 0; --i) {
+    unsigned char older[OlderRecordSize];
+    std::memcpy(older, bytes + static_cast<std::size_t>(i) * OlderRecordSize, sizeof older);
+    const char* label = reinterpret_cast<const char*>(older);
+    if (!LabelEnds(label, OlderLabelLimit + 1)) return false;
+    FrameIndexRecord record{};
+    std::memcpy(record.label, label, std::strlen(label));
+    record.offset = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(older[17]) | (static_cast<std::uint32_t>(older[18]) << 8) |
+        (static_cast<std::uint32_t>(older[19]) << 16) |
+        (static_cast<std::uint32_t>(older[20]) << 24));
+    record.number = static_cast<std::int16_t>(older[21] | (older[22] << 8));
+    record.reserved = static_cast<std::uint16_t>(older[23] | (older[24] << 8));
+    std::memcpy(bytes + static_cast<std::size_t>(i) * RecordSize, &record, RecordSize);
+  }
+  return true;
+}
+
+bool RecordsAreSound(int count, win::DWORD textLength) {
+  for (int i = 0; i < count; ++i) {
+    const FrameIndexRecord& record = frameIndex.FrameIndex[i];
+    if (!LabelEnds(record.label, sizeof record.label)) return false;
+    if (record.offset < 0 || static_cast<win::DWORD>(record.offset) > textLength) return false;
+  }
+  return true;
+}
+
+int ReadFailed() {
+  frameIndex.FrameCount = 0;
+  return 0;
+}
+
+}  // namespace
+
+std::string IndexFileName(const char* ideName) { return app::ReplaceExtension(ideName, "FRM"); }
+
+int ReadIndexFile(const char* indexName, win::DWORD textLength) {
+  if (!EnsureFrameIndex()) return 0;
+  ForgetFrameNumberTable();
+  FileHandle file(win::OpenFile(indexName, win::OF_READ));
+  if (!file.open()) return ReadFailed();
+  const long length = win::FileLength(file.get());
+  unsigned char header[IndexHeaderSize];
+  if (length < IndexHeaderSize || app::ReadBlock(file.get(), header, sizeof header) != sizeof header)
+    return ReadFailed();
+  const bool current = std::memcmp(header, Magic, sizeof Magic) == 0;
+  const long recordSize = current ? RecordSize : OlderRecordSize;
+  const int count = ReadCount(header);
+  if (count < 0 || count > CapacityLimit || (length - IndexHeaderSize) / recordSize < count)
+    return ReadFailed();
+  while (frameIndex.FrameIndexCapacity < count)
+    if (!GrowFrameIndex()) return ReadFailed();
+
+  const auto bytes = static_cast<win::DWORD>(count * recordSize);
+  if (app::ReadBlock(file.get(), frameIndex.FrameIndex, bytes) != bytes) return ReadFailed();
+  if (!current && !WidenOlderRecords(count)) return ReadFailed();
+  if (!RecordsAreSound(count, textLength)) return ReadFailed();
+  frameIndex.FrameCount = static_cast<std::int16_t>(count);
+  frameIndex.LabelCompareLength = current ? LabelLimit : OlderLabelLimit;
+  DeriveFrameNumberTable();
+  return 1;
+}
+
+bool IndexFileMayBeReplaced(const char* indexName) {
+  const win::UINT attributes = win::GetFileAttributes(indexName);
+  if (attributes == win::INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_READONLY |
+                    win::FILE_ATTRIBUTE_SYSTEM))
+    return false;
+  FileHandle file(win::OpenFile(indexName, win::OF_READ));
+  if (!file.open()) return false;  // what cannot be looked at is not ours to overwrite
+  const long length = win::FileLength(file.get());
+  if (length < 0) return false;
+  if (length < IndexHeaderSize) return true;
+  unsigned char header[IndexHeaderSize];
+  if (app::ReadBlock(file.get(), header, sizeof header) != sizeof header) return false;
+  if (std::memcmp(header, Magic, sizeof Magic) == 0) return true;
+  const int count = ReadCount(header);
+  return count >= 0 && length == IndexHeaderSize + static_cast<long>(count) * OlderRecordSize;
+}
+
+int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count) {
+  if (!IndexFileMayBeReplaced(indexName)) return 0;
+  FileHandle file(win::OpenFile(indexName, win::OF_CREATE));
+  if (!file.open()) return 0;
+  const unsigned char countBytes[2] = {static_cast<unsigned char>(count & 0xFF),
+                                       static_cast<unsigned char>((count >> 8) & 0xFF)};
+  app::ReportWrite(file.get(), Magic, sizeof Magic);
+  app::ReportWrite(file.get(), countBytes, sizeof countBytes);
+  app::ReportWrite(file.get(), records, static_cast<win::DWORD>(count) * RecordSize);
+  return 1;
+}
+
+// Returns 1 when frameIndex holds the document's index as its index file
+// has it (rebuilt first when stale), 0 when there is no index file, it could
+// not be rebuilt, or it does not read back whole.
+int LoadFrameIndexFile(char* text, const char* ideName) {
+  if (text == nullptr || ideName == nullptr) return 0;
+  const std::string indexName = IndexFileName(ideName);
+  {
+    FileHandle probe(win::OpenFile(indexName.c_str(), win::OF_READ));
+    if (!probe.open()) return 0;
+  }
+  if (IndexFileIsStale(ideName, indexName.c_str()) && BuildFrameIndex(text, ideName) == 0) {
+    win::MessageBox(nullptr, "Could not generate frame index file", "ERROR", win::MB_OK);
+    return 0;
+  }
+  const win::DWORD textLength = text == document.DocumentText
+                                    ? document.DocumentLength
+                                    : static_cast<win::DWORD>(std::strlen(text));
+  return ReadIndexFile(indexName.c_str(), textLength);
+}
+
+}  // namespace frameindex

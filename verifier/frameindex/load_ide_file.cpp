@@ -1,0 +1,129 @@
+// Loading an IDE file as the current document: its drive and directory
+// become current, its text is read whole into one NUL-terminated block,
+// and its frame index is read from (or built into) its index file.
+#include <climits>
+#include <string>
+
+#include "platform/files.h"
+#include "verifier/app/support.h"
+#include "verifier/frameindex/document_cache.h"
+#include "verifier/frameindex/frameindex.h"
+#include "verifier/scanner/scanner.h"
+
+namespace frameindex {
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool HasDrive(const char* name) { return IsLetter(name[0]) && name[1] == ':'; }
+
+// The file a name stands for as seen from the directory that is current
+// now, before the load moves to the document's directory: a relative name
+// with a directory part must not be looked for below that directory again.
+std::string NameFromHere(const char* name) {
+  if (HasDrive(name) || name[0] == '/') return name;
+  std::string full = win::FullPath(name);
+  return full.empty() ? std::string(name) : full;
+}
+
+// Makes the name's drive and directory current. Returns 0 when either
+// cannot be made current (the drive may have changed by then).
+int EnterDocumentDirectory(const char* name) {
+  std::string drive;
+  const char* rest = name;
+  if (HasDrive(name)) {
+    char letter = name[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (win::SetCurrentDrive(letter - 'A' + 1) != 0) return 0;
+    drive.assign(name, 2);
+    rest = name + 2;
+  }
+  const char* end = rest;  // behind the last separator
+  for (const char* p = rest; *p; ++p)
+    if (*p == '/' || *p == '\\') end = p + 1;
+  std::string directory(rest, end);
+  if (directory.size() > 1) directory.pop_back();  // "/docs/" is "/docs"; "/" stays the root
+  if (directory.empty()) return 1;
+  // The drive was made current; the directory is named on it.
+  return win::ChangeDirectory((drive + directory).c_str()) == 0 ? 1 : 0;
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(win::HFILE file) : file_(file) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  win::HFILE get() const { return file_; }
+  bool open() const { return file_ != win::HFILE_ERROR; }
+  void Close() {
+    if (file_ != win::HFILE_ERROR) win::_lclose(file_);
+    file_ = win::HFILE_ERROR;
+  }
+
+ private:
+  win::HFILE file_;
+};
+
+// A kept copy is served only when nothing would differ from a load: the
+// same index file, unchanged, and still current by its stamp.
+CachedDocument* KeptCopy(const FileStamp& ideFile, const std::string& fullName,
+                         const std::string& indexName) {
+  CachedDocument* kept = FindKeptDocument(ideFile);
+  if (kept == nullptr) return nullptr;
+  if (!(StampOf(indexName.c_str()) == kept->indexFile)) return nullptr;
+  if (IndexFileIsStale(fullName.c_str(), indexName.c_str())) return nullptr;
+  return kept;
+}
+
+// The index as the index file holds it, built first when there is none
+// that can be read.
+int ObtainFrameIndex(char* text, const char* fullName) {
+  if (LoadFrameIndexFile(text, fullName)) return 1;
+  if (BuildFrameIndex(text, fullName) == 0) return 0;
+  return LoadFrameIndexFile(text, fullName);
+}
+
+}  // namespace
+
+// What a failure leaves: before the file is open, the previous document
+// whole (only the drive or directory may have changed); once its text is
+// released, no text (no memory), an incomplete text (a short read) or the
+// new text with an index of no meaning (no index could be had).
+int LoadIdeFile(char* name) {
+  if (name == nullptr) return 0;
+  app::NormalizeFileName(name);
+  const std::string fullName = NameFromHere(name);
+  if (!EnterDocumentDirectory(name)) return 0;
+  FileHandle file(win::OpenFile(fullName.c_str(), win::OF_READ));
+  if (!file.open()) return 0;
+
+  const FileStamp ideFile = StampOf(fullName.c_str());
+  const std::string indexName = IndexFileName(fullName.c_str());
+  if (CachedDocument* kept = KeptCopy(ideFile, fullName, indexName)) {
+    if (ServeKeptDocument(kept)) {
+      scanner::scan.ScanPosition = document.DocumentText;
+      return 1;
+    }
+  }
+
+  ReleaseCurrentText(ideFile);
+  const long length = win::FileLength(file.get());
+  // Offsets into the text are signed 32-bit numbers.
+  if (length < 0 || length > INT32_MAX) return 0;
+  const auto size = static_cast<win::DWORD>(length);
+  char* text = NewDocumentText(size, ideFile);
+  if (text == nullptr) return 0;
+  // An empty file reads as a failure, so it cannot be loaded.
+  const win::DWORD got = app::ReadBlock(file.get(), text, size);
+  file.Close();
+  if (got == 0 || got != size) return 0;
+
+  if (!ObtainFrameIndex(text, fullName.c_str())) return 0;
+  scanner::scan.ScanPosition = text;
+  KeepCurrentDocument(StampOf(indexName.c_str()));
+  return 1;
+}
+
+}  // namespace frameindex

@@ -1,0 +1,111 @@
+// Markup warnings by code, looked up in the product's messages.err.
+#include "verifier/scanner/warnings.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "verifier/app/settings.h"
+#include "verifier/app/support.h"
+
+namespace scanner {
+
+namespace {
+
+constexpr int MessageLineSize = 128;
+
+// The message a box shows; composed anew for every warning.
+struct WarningState {
+  char MessageBuffer[MessageBufferSize];
+};
+WarningState warnings;
+
+// Resolves the escapes of line in place: "\n" a line break, "\t" a tab,
+// a backslash before any other character that character, and a backslash
+// at the very end nothing.
+void ResolveEscapes(char* line) {
+  char* out = line;
+  for (const char* in = line; *in; ++in) {
+    if (*in != '\\') {
+      *out++ = *in;
+      continue;
+    }
+    ++in;
+    if (*in == '\0') break;
+    *out++ = *in == 'n' ? '\n' : *in == 't' ? '\t' : *in;
+  }
+  *out = '\0';
+}
+
+// Writes format into buffer with each "%ls" replaced by the next of the
+// arguments (the last one again once they run out); every other byte of
+// the format, '%' included, is copied as it stands. The result is cut at
+// MessageBufferSize - 1 bytes and always terminated. Returns buffer.
+char* Compose(char* buffer, const char* format, const char* const* arguments, int argumentCount) {
+  std::size_t used = 0;
+  const std::size_t room = MessageBufferSize - 1;
+  int next = 0;
+  auto put = [&](const char* text, std::size_t length) {
+    const std::size_t take = length < room - used ? length : room - used;
+    std::memcpy(buffer + used, text, take);
+    used += take;
+  };
+  for (const char* p = format; *p && used < room;) {
+    if (p[0] == '%' && p[1] == 'l' && p[2] == 's') {
+      const char* argument = arguments[next < argumentCount ? next : argumentCount - 1];
+      if (next < argumentCount) ++next;
+      if (argument != nullptr) put(argument, std::strlen(argument));
+      p += 3;
+    } else {
+      put(p, 1);
+      ++p;
+    }
+  }
+  buffer[used] = '\0';
+  return buffer;
+}
+
+void ShowComposed(const char* format, const char* first, const char* second = nullptr) {
+  const char* arguments[2] = {first, second};
+  Compose(warnings.MessageBuffer, format, arguments, second != nullptr ? 2 : 1);
+  // Either button closes the box; the answer changes nothing.
+  win::MessageBox(nullptr, warnings.MessageBuffer, "Processing Error",
+                  win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+// The file is read anew for every warning and the first line that begins
+// with code (case counts) is the message. A missing file or code is
+// reported in a box of the same kind instead; the caller goes on alike.
+void ShowWarning(const char* code, const char* argument) {
+  if (code == nullptr) code = "";
+  if (argument == nullptr) argument = "";
+  const std::string path = std::string(app::settings.ApplDir) + "/programs/messages.err";
+  const win::HFILE file = win::OpenFile(path.c_str(), win::OF_READ);
+  if (file == win::HFILE_ERROR) {
+    ShowComposed("Unable to open error message file, %ls\nError Code is: %ls", path.c_str(), code);
+    return;
+  }
+  const std::size_t codeLength = std::strlen(code);
+  char line[MessageLineSize];
+  while (app::ReadLine(line, MessageLineSize, file) != nullptr) {
+    ResolveEscapes(line);
+    if (std::strncmp(line, code, codeLength) == 0) {
+      win::_lclose(file);
+      ShowComposed(line, argument);
+      return;
+    }
+  }
+  win::_lclose(file);
+  ShowComposed("Error Code %ls not found in error message file", code);
+}
+
+void UnrecoverableError() {
+  win::MessageBox(nullptr, "Unrecoverable Error!", "", win::MB_OK);
+  win::ExitProgram(1);
+}
+
+}  // namespace scanner
