@@ -62,6 +62,8 @@ struct Case {
   std::string expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class AnnotateReportTest : public testing::TestWithParam<Case> {};
 
 TEST_P(AnnotateReportTest, PutsLabelLinesBehindMessages) {
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
              kLong + "\nsgmls: a, line 4\n" + kLong + "\n",
              kLong + "\nsgmls: a, line 4\n" + kLong + "\n" + kIntro},
         Case{"BinaryBytesAreCopiedAndSearched", kBinary, kBinary + kIntro}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 TEST(AnnotateReportFailureTest, WriteFailureIsReported) {
   gSystem.write = [](const void*, std::size_t, std::FILE*) -> std::size_t { return 0; };

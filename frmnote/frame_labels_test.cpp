@@ -53,6 +53,8 @@ struct Case {
   std::vector<Label> labels;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class FindFrameLabelsTest : public testing::TestWithParam<Case> {};
 
 TEST_P(FindFrameLabelsTest, FindsLabelsAndStopsWhereExpected) {
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
              LabelScan::Done, 3, {{1, '\'', kLongLabel}}},
         Case{"NulBytesAreOrdinaryBytes", std::string("\0<FRAME LABEL=\"a\0b\">\n", 21),
              LabelScan::Done, 1, {{1, '"', std::string("a\0b", 3)}}}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 std::string Frames(int count) {
   std::string text;

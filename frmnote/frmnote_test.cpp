@@ -57,7 +57,7 @@ class RunTest : public testing::Test {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* err = open_memstream(&buffer, &size);
-    int status = Run(ide_.c_str(), report_.c_str(), temporary_.c_str(), err);
+    int status = frmnote::Run(ide_.c_str(), report_.c_str(), temporary_.c_str(), err);
     std::fclose(err);
     messages_.assign(buffer, size);
     std::free(buffer);

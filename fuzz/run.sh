@@ -22,7 +22,7 @@ for h in "${harnesses[@]}"; do
   dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
   echo "fuzz: $name for ${seconds}s"
-  if ! "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
           -artifact_prefix="$build/" "${dirs[@]}" >"$build/$name.log" 2>&1; then
     echo "fuzz: $name FAILED (see $build/$name.log)"
     tail -n 40 "$build/$name.log"

@@ -154,7 +154,10 @@ bool SameFile(const FileStamp& a, const FileStamp& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
-bool Changed(const FileStamp& before, const FileStamp& after) {
+// The writer made the output when a file stands there now that was not
+// there before, or not as it was.
+bool Made(const FileStamp& before, const FileStamp& after) {
+  if (!after.exists || !after.regular) return false;
   return !before.exists || !SameFile(before, after) || before.mtimeNs != after.mtimeNs ||
          before.size != after.size;
 }
@@ -245,7 +248,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
   const std::string writerCommand = WriterCommand(*writer, productDir, output, reductionArg);
   if (!RunStep("writer", writer->name, writerCommand, err)) return 1;
 
-  if (!Changed(before, Stamp(output))) {
+  if (!Made(before, Stamp(output))) {
     err << "pixforge convert: the writer " << writer->name << " made no output " << output
         << ": " << writerCommand << "\n";
     return 1;

@@ -15,19 +15,29 @@ enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINNOACTIVE = 7 };
 // standard input and output on /dev/null; does not wait. Returns a value
 // above 31 on success, 2 when the program was not found, 0 when it could
 // not be started.
+//
+// The words reach the program exactly as written: no shell is involved
+// and no quoting is undone. A bare name (no drive, no separator) is looked
+// for along PATH only, not in the current directory. A name without an
+// extension that is not found is also tried as NAME.EXE. Standard error
+// goes to /dev/null too when it is a terminal. The program runs in a
+// session of its own and is nobody's child: nothing has to wait for it.
 UINT WinExec(const char* commandLine, int show);
 
-// The same start, waiting for the program to end. Returns its exit status,
-// or -1 when it could not be found or started. Standard output and error
+// The same start, waiting for the program to end. Returns its exit status
+// (128 + the signal when a signal ended it), or -1 when it could not be
+// found or started. Standard input is /dev/null; standard output and error
 // stay those of the caller.
 int RunAndWait(const char* commandLine);
 
-// The argument vector WinExec makes of a command line (program resolved).
+// The argument vector WinExec makes of a command line (program resolved;
+// as written when it cannot be found).
 std::vector<std::string> SplitCommandLine(const char* commandLine);
 
 // Tests record what would have been started: while a hook is set, WinExec
 // and RunAndWait call it instead of starting anything and return what it
-// returns. nullptr restores the real start.
+// returns. RunAndWait passes SW_HIDE as the show flag. nullptr restores
+// the real start.
 using ExecHook = std::function<int(const std::string& commandLine, int show)>;
 void SetExecHook(ExecHook hook);
 

@@ -185,7 +185,12 @@ const ini::Snapshot& Load(bool force) {
   return state.snapshot;
 }
 
+// A name or value as a C caller sees it: up to a NUL that a damaged file
+// may hold, so that counts and list separators stay true.
+std::string_view AsCString(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 int CopyCut(std::string_view text, char* buffer, int size) {
+  text = AsCString(text);
   std::size_t n = text.size();
   if (n > static_cast<std::size_t>(size - 1)) n = static_cast<std::size_t>(size - 1);
   std::memcpy(buffer, text.data(), n);
@@ -194,7 +199,8 @@ int CopyCut(std::string_view text, char* buffer, int size) {
 }
 
 // The NUL-separated list form of GetProfileString.
-int CopyList(const std::vector<std::string_view>& names, char* buffer, int size) {
+int CopyList(std::vector<std::string_view> names, char* buffer, int size) {
+  for (std::string_view& name : names) name = AsCString(name);
   std::size_t total = 0;
   for (std::string_view name : names) total += name.size() + 1;
   if (total + 1 <= static_cast<std::size_t>(size)) {
@@ -286,7 +292,7 @@ std::string ProfileSectionKeys(const char* section) {
   std::string list;
   if (section == nullptr) return list;
   for (std::string_view name : ini::SectionKeys(Load(false).doc, section)) {
-    list.append(name);
+    list.append(AsCString(name));
     list.push_back('\0');
   }
   if (!list.empty()) list.push_back('\0');

@@ -2,6 +2,8 @@
 // and the $(NAME) expansion of domain-list lines.
 #include "verifier/app/settings.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,10 +61,26 @@ int ReadApplDir(const char* section, const char* tooLong) {
   return 1;
 }
 
+// Whether WIN.INI has a section of that name (with or without keys).
+bool SectionExists(const char* section) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    const int size = static_cast<int>(buffer.size());
+    const int got = win::GetProfileString(nullptr, nullptr, "", buffer.data(), size);
+    if (got < size - 2) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  for (const char* name = buffer.data(); *name != '\0'; name += std::strlen(name) + 1)
+    if (strcasecmp(name, section) == 0) return true;
+  return false;
+}
+
 // Copies every KOLBRIN key into ZUVA, then deletes KOLBRIN. Returns 1, or
-// 0 when a write failed: the ZUVA keys written so far are removed again,
-// so the next start-up finds the same WIN.INI and tries the move anew.
+// 0 when a write failed: what was written is taken back (the whole ZUVA
+// section when there was none before, else the keys written), so WIN.INI
+// is as it was and the next start-up tries the move anew.
 int MoveKolbrinToZuva(const std::vector<std::string>& keys) {
+  const bool zuvaExisted = SectionExists("ZUVA");
   std::size_t written = 0;
   bool ok = true;
   for (const std::string& key : keys) {
@@ -74,7 +92,11 @@ int MoveKolbrinToZuva(const std::vector<std::string>& keys) {
     ++written;
   }
   if (ok && win::WriteProfileString("KOLBRIN", nullptr, nullptr)) return 1;
-  while (written > 0) win::WriteProfileString("ZUVA", keys[--written].c_str(), nullptr);
+  if (written > 0 && !zuvaExisted) {
+    win::WriteProfileString("ZUVA", nullptr, nullptr);
+  } else {
+    while (written > 0) win::WriteProfileString("ZUVA", keys[--written].c_str(), nullptr);
+  }
   return 0;
 }
 

@@ -360,12 +360,15 @@ TEST(SortRecords, CountOfZeroOrOneChangesNothing) {
 }
 
 // McIlroy's adversary: keys are decided only when the sort compares them,
-// always so that the pivot turns out near an end of its range. Against a
-// quicksort that recursed into both parts this drives the depth towards
-// count / 2 frames; the stack used is measured from inside the comparison.
+// always so that the pivot turns out next to an end of its range. Frozen
+// keys count down from the top here ("gas" is below them all), so the big
+// part of each partition lies on the left, where a quicksort that simply
+// recursed into both parts could not turn its recursion into a loop; with
+// mirrored keys the big part lies on the right. The stack used is measured
+// from inside the comparison.
 struct Adversary {
   std::vector<int> value;
-  int gas = 0, solid = 0, candidate = 0;
+  int gas = 0, next = 0, step = 0, candidate = 0;
   char* deepest = nullptr;
 };
 Adversary adversary;
@@ -378,10 +381,9 @@ int AdversaryCompare(const void* a, const void* b) {
   std::memcpy(&y, b, 4);
   std::vector<int>& v = adversary.value;
   if (v[x] == adversary.gas && v[y] == adversary.gas) {
-    if (x == adversary.candidate)
-      v[x] = adversary.solid++;
-    else
-      v[y] = adversary.solid++;
+    int& frozen = x == adversary.candidate ? v[x] : v[y];
+    frozen = adversary.next;
+    adversary.next += adversary.step;
   }
   if (v[x] == adversary.gas)
     adversary.candidate = x;
@@ -390,21 +392,25 @@ int AdversaryCompare(const void* a, const void* b) {
   return v[x] < v[y] ? -1 : v[x] > v[y] ? 1 : 0;
 }
 
-TEST(SortRecords, StackStaysShallowOnAnAdversarialInput) {
+TEST(SortRecords, StackStaysShallowOnAdversarialInputs) {
   const int n = 20000;
-  adversary = Adversary{};
-  adversary.value.assign(n, n);
-  adversary.gas = n;
-  std::vector<std::int32_t> ids(n);
-  for (int i = 0; i < n; ++i) ids[i] = i;
-  char* top = static_cast<char*>(__builtin_frame_address(0));
-  app::SortRecords(ids.data(), n, 4, 0, AdversaryCompare);
-  ASSERT_NE(adversary.deepest, nullptr);
-  const long depth = top - adversary.deepest;
-  // log2(20000) is about 15 levels; an unbounded recursion needs thousands.
-  EXPECT_LT(depth, 16 * 1024) << "stack bytes used";
-  for (int i = 1; i < n; ++i)
-    ASSERT_LE(adversary.value[ids[i - 1]], adversary.value[ids[i]]) << "at " << i;
+  for (bool bigPartLeft : {true, false}) {
+    SCOPED_TRACE(bigPartLeft ? "big part on the left" : "big part on the right");
+    adversary = Adversary{};
+    adversary.gas = bigPartLeft ? -1 : n;
+    adversary.next = bigPartLeft ? n - 1 : 0;
+    adversary.step = bigPartLeft ? -1 : 1;
+    adversary.value.assign(n, adversary.gas);
+    std::vector<std::int32_t> ids(n);
+    for (int i = 0; i < n; ++i) ids[i] = i;
+    char* top = static_cast<char*>(__builtin_frame_address(0));
+    app::SortRecords(ids.data(), n, 4, 0, AdversaryCompare);
+    ASSERT_NE(adversary.deepest, nullptr);
+    // log2(20000) is about 15 levels; an unbounded recursion needs thousands.
+    EXPECT_LT(top - adversary.deepest, 16 * 1024) << "stack bytes used";
+    for (int i = 1; i < n; ++i)
+      ASSERT_LE(adversary.value[ids[i - 1]], adversary.value[ids[i]]) << "at " << i;
+  }
 }
 
 }  // namespace

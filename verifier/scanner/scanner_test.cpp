@@ -64,7 +64,7 @@ TEST_F(Scanner, FindMarkupClassifiesByTheCharacterBehindTheOpener) {
       {"x </a>", '<', 2, scanner::MarkupEndTag},
       {"<!-- -->", '<', 0, scanner::MarkupDeclaration},
       {"<1A> < TAG> <", '<', -1, scanner::MarkupNone},
-      {"<\xE9> <B>", '<', 5, scanner::MarkupStartTag},
+      {"<\xE9> <B>", '<', 4, scanner::MarkupStartTag},
       {"<B>{B>", '{', 3, scanner::MarkupStartTag},
       {"<B> <?x>", '{', -1, scanner::MarkupInstruction},  // no opener: the kind stays
       {"<B>", '\0', -1, scanner::MarkupInstruction},

@@ -1,0 +1,284 @@
+// WinExec and RunAndWait: a command line becomes an argument vector by
+// splitting at blanks and nothing else, and the program is started with
+// fork and execv. No shell ever sees the line, so nothing in it (quotes,
+// ';', '|', '$(...)') means anything.
+#include "platform/exec.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/names.h"
+
+namespace win {
+namespace {
+
+struct ExecState {
+  ExecHook hook;
+  std::function<void()> beforeExec;
+};
+ExecState state;
+
+// What WinExec returns: above 31 is success, as Windows has it.
+constexpr UINT StartedOk = 33;
+constexpr UINT NotFound = 2;
+constexpr UINT NotStarted = 0;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> Words(const char* line) {
+  std::vector<std::string> words;
+  if (line == nullptr) return words;
+  std::string_view s(line);
+  for (std::size_t i = 0; i < s.size();) {
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    std::size_t start = i;
+    while (i < s.size() && !IsBlank(s[i])) ++i;
+    if (i > start) words.emplace_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
+bool RegularFile(const std::string& path, bool mustBeExecutable) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return !mustBeExecutable || (st.st_mode & 0111) != 0;
+}
+
+bool HasSeparator(std::string_view s) { return s.find_first_of("/\\") != std::string_view::npos; }
+
+bool LastComponentHasDot(std::string_view s) {
+  std::size_t slash = s.find_last_of("/\\");
+  std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
+  return last.find('.') != std::string_view::npos;
+}
+
+// The native path of the program a command names, or empty. A name with a
+// drive or a directory is taken as such (case-insensitively); a bare name
+// is looked for along PATH only, never in the current directory, which
+// follows whatever document was loaded last. As on DOS, a name without an
+// extension may also stand for NAME.EXE.
+std::string FindProgramFile(const std::string& word) {
+  if (word.empty()) return std::string();
+  std::vector<std::string> candidates{word};
+  if (!LastComponentHasDot(word)) candidates.push_back(word + ".EXE");
+  const bool bare = !HasSeparator(word) && names::DriveLetter(word) == 0;
+
+  std::vector<std::string> dirs;
+  if (bare) {
+    const char* env = getenv("PATH");
+    std::string_view path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t i = 0;;) {
+      std::size_t colon = path.find(':', i);
+      std::string_view dir = path.substr(i, colon == std::string_view::npos ? colon : colon - i);
+      dirs.emplace_back(dir.empty() ? std::string_view(".") : dir);
+      if (colon == std::string_view::npos) break;
+      i = colon + 1;
+    }
+  }
+  for (const std::string& candidate : candidates) {
+    if (!bare) {
+      std::string p = ResolvePath(candidate.c_str());
+      if (RegularFile(p, false)) return p;
+      continue;
+    }
+    for (const std::string& dir : dirs) {
+      std::string p = ResolvePath((dir + "/" + candidate).c_str());
+      if (RegularFile(p, true)) return p;
+    }
+  }
+  return std::string();
+}
+
+// A descriptor numbered 3 or above, so that moving the standard streams in
+// the child cannot overwrite it. Closes fd when it had to be moved.
+int Above2(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+struct Prepared {
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  int devNull = -1;
+  int pipeRead = -1;
+  int pipeWrite = -1;
+};
+
+// Everything the child needs is made before fork: after it, only calls
+// that are safe in a forked child are made. false when the descriptors
+// could not be had (nothing is left open then).
+bool Prepare(std::vector<std::string> args, Prepared* p) {
+  p->args = std::move(args);
+  for (std::string& a : p->args) p->argv.push_back(a.data());
+  p->argv.push_back(nullptr);
+  p->devNull = Above2(open("/dev/null", O_RDWR | O_CLOEXEC));
+  int fds[2];
+  if (p->devNull < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+    if (p->devNull >= 0) close(p->devNull);
+    return false;
+  }
+  p->pipeRead = Above2(fds[0]);
+  p->pipeWrite = Above2(fds[1]);
+  if (p->pipeRead < 0 || p->pipeWrite < 0) {
+    close(p->devNull);
+    if (p->pipeRead >= 0) close(p->pipeRead);
+    if (p->pipeWrite >= 0) close(p->pipeWrite);
+    return false;
+  }
+  return true;
+}
+
+// In the child: standard input on /dev/null (a detached program's output
+// too, and its errors when they would go to a terminal, where they would
+// draw over a dialog), default signals, no stray descriptors, then the
+// program. Reports errno through the pipe when execv fails.
+[[noreturn]] void ExecChild(const Prepared& p, bool detached) {
+  dup2(p.devNull, 0);
+  if (detached) {
+    dup2(p.devNull, 1);
+    if (isatty(2)) dup2(p.devNull, 2);
+  }
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Descriptors the program did not open with close-on-exec must not leak
+  // into the started program either.
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  execv(p.argv[0], p.argv.data());
+  int e = errno;
+  ssize_t ignored = write(p.pipeWrite, &e, sizeof e);
+  (void)ignored;
+  _exit(127);
+}
+
+// Waits for the pipe to close (execv succeeded) or to carry errno.
+bool ExecSucceeded(int pipeRead) {
+  int e = 0;
+  ssize_t n;
+  do {
+    n = read(pipeRead, &e, sizeof e);
+  } while (n < 0 && errno == EINTR);
+  close(pipeRead);
+  return n == 0;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+UINT StartDetached(std::vector<std::string> args) {
+  Prepared p;
+  if (!Prepare(std::move(args), &p)) return NotStarted;
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The middle process ends at once, so the program is adopted by init
+    // and nobody has to wait for it; its own session keeps it out of our
+    // terminal's signals.
+    close(p.pipeRead);
+    setsid();
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+      int e = errno;
+      ssize_t ignored = write(p.pipeWrite, &e, sizeof e);
+      (void)ignored;
+      _exit(1);
+    }
+    if (grandchild > 0) _exit(0);
+    ExecChild(p, true);
+  }
+  close(p.pipeWrite);
+  close(p.devNull);
+  if (pid < 0) {
+    close(p.pipeRead);
+    return NotStarted;
+  }
+  WaitFor(pid);
+  return ExecSucceeded(p.pipeRead) ? StartedOk : NotStarted;
+}
+
+int StartAndWait(std::vector<std::string> args) {
+  Prepared p;
+  if (!Prepare(std::move(args), &p)) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p.pipeRead);
+    ExecChild(p, false);
+  }
+  close(p.pipeWrite);
+  close(p.devNull);
+  if (pid < 0) {
+    close(p.pipeRead);
+    return -1;
+  }
+  bool started = ExecSucceeded(p.pipeRead);
+  int status = WaitFor(pid);
+  if (!started || status < 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// The argument vector with the program resolved, or empty when the line
+// names no program that can be found.
+std::vector<std::string> ResolvedArgs(const char* commandLine) {
+  std::vector<std::string> words = Words(commandLine);
+  if (words.empty()) return words;
+  std::string program = FindProgramFile(words[0]);
+  if (program.empty()) return {};
+  words[0] = std::move(program);
+  return words;
+}
+
+}  // namespace
+
+UINT WinExec(const char* commandLine, int show) {
+  if (state.hook) {
+    return static_cast<UINT>(state.hook(commandLine != nullptr ? commandLine : "", show));
+  }
+  std::vector<std::string> args = ResolvedArgs(commandLine);
+  if (args.empty()) return NotFound;
+  if (state.beforeExec) state.beforeExec();
+  return StartDetached(std::move(args));
+}
+
+int RunAndWait(const char* commandLine) {
+  if (state.hook) return state.hook(commandLine != nullptr ? commandLine : "", SW_HIDE);
+  std::vector<std::string> args = ResolvedArgs(commandLine);
+  if (args.empty()) return -1;
+  if (state.beforeExec) state.beforeExec();
+  return StartAndWait(std::move(args));
+}
+
+std::vector<std::string> SplitCommandLine(const char* commandLine) {
+  std::vector<std::string> words = Words(commandLine);
+  if (!words.empty()) {
+    std::string program = FindProgramFile(words[0]);
+    if (!program.empty()) words[0] = std::move(program);
+  }
+  return words;
+}
+
+void SetExecHook(ExecHook hook) { state.hook = std::move(hook); }
+
+void SetBeforeExecHook(std::function<void()> hook) { state.beforeExec = std::move(hook); }
+
+}  // namespace win

@@ -1,0 +1,21 @@
+// `xrefscan verify`: the verify dialog worked from the command line, on the
+// same dialog procedure and run, with the batch front end.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Runs the command on the arguments that follow "verify" and returns the
+// exit status: 0 every run done and every reference found, 2 some
+// reference not found, 1 bad arguments or a run (or a domain list) that
+// could not be done. The end of the program through an unrecoverable
+// markup error does not return here (status 1); standard output has been
+// flushed by then.
+int RunVerifyCommand(const std::vector<std::string>& args);
+
+// Every top-level command of xrefscan: "verify ...", "--help", or no
+// argument for the dialog on the terminal. Returns the exit status.
+int XrefscanCommand(int argc, char** argv);
+
+}  // namespace app

@@ -1,0 +1,172 @@
+// The frame index block, the build from a text, and the duplicate-label
+// warnings.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/frameindex_test_support.h"
+#include "verifier/scanner/scanner.h"
+
+namespace frameindex::testing {
+namespace {
+
+class FrameIndexBuild : public FrameIndexTest {
+ protected:
+  // Builds the index of text as the IDE file name; text stays alive in
+  // text_ for the offsets to be checked.
+  int Build(const std::string& name, const std::string& text) {
+    text_ = text;
+    const std::string ide = Ide(name, text);
+    return BuildFrameIndex(text_.data(), ide.c_str());
+  }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < frameIndex.FrameCount; ++i) out.push_back(frameIndex.FrameIndex[i].label);
+    return out;
+  }
+  std::string text_;
+};
+
+TEST_F(FrameIndexBuild, BlockStartsAtOneHundredAndGrowsToThirtyTwoThousandAtMost) {
+  EXPECT_EQ(frameIndex.FrameIndexCapacity, 100);
+  int grown = 0;
+  while (GrowFrameIndex()) ++grown;
+  EXPECT_EQ(grown, 319);
+  EXPECT_EQ(frameIndex.FrameIndexCapacity, 32000);
+  // The records survive the moves of the block.
+  std::memcpy(frameIndex.FrameIndex[31999].label, "LAST", 5);
+  EXPECT_EQ(GrowFrameIndex(), 0);
+  EXPECT_EQ(frameIndex.FrameIndexCapacity, 32000);
+  EXPECT_STREQ(frameIndex.FrameIndex[31999].label, "LAST");
+}
+
+TEST_F(FrameIndexBuild, RecordsHoldUpperCasedLabelsPlacesAndNumbersSortedByLabel) {
+  const std::string long70(70, 'q');
+  const int n = Build("doc.ide", FrameText({"zeta", "Alpha", nullptr, long70.c_str(), "mid-1.x"}));
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(frameIndex.FrameCount, 5);
+  EXPECT_EQ(frameIndex.LabelCompareLength, 64);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"", "ALPHA", "MID-1.X", std::string(64, 'Q'),
+                                                "ZETA"}));
+  // Every record names its own FRAME tag, in document order by number.
+  for (int i = 0; i < n; ++i) {
+    const FrameIndexRecord& r = frameIndex.FrameIndex[i];
+    ASSERT_GE(r.offset, 0);
+    EXPECT_EQ(text_.compare(static_cast<std::size_t>(r.offset), 6, "<FRAME"), 0);
+    int before = 0;
+    for (std::size_t at = text_.find("<FRAME"); at < static_cast<std::size_t>(r.offset);
+         at = text_.find("<FRAME", at + 1))
+      ++before;
+    EXPECT_EQ(r.number, before) << r.label;
+  }
+  EXPECT_EQ(frameIndex.FrameIndex[0].number, 2);  // the frame without a label
+}
+
+TEST_F(FrameIndexBuild, IndexFileHoldsMagicCountAndTheSortedRecordsAndNothingElse) {
+  const std::string text = "<FILE>\n<FRAME LABEL=b>x</FRAME>\n<FRAME LABEL=a>y</FRAME>\n";
+  ASSERT_EQ(Build("doc.ide", text), 2);
+  const std::string bytes = ReadFile(Path("doc.FRM"));
+  const long offsetOfB = static_cast<long>(text.find("<FRAME"));
+  const long offsetOfA = static_cast<long>(text.find("<FRAME", offsetOfB + 1));
+  EXPECT_EQ(bytes, "FRM3" + Le16(2) + Record73("A", offsetOfA, 1) + Record73("B", offsetOfB, 0));
+}
+
+TEST_F(FrameIndexBuild, TheHundredthFrameGrowsTheBlockAtOnce) {
+  struct Case {
+    int frames;
+    int capacity;
+  };
+  for (const Case& c : {Case{99, 100}, Case{100, 200}, Case{199, 200}, Case{200, 300}}) {
+    ResetFrameIndex();
+    ASSERT_NE(InitFrameIndex(), 0);
+    EXPECT_EQ(Build("doc.ide", NumberedFrames(c.frames)), c.frames);
+    EXPECT_EQ(frameIndex.FrameIndexCapacity, c.capacity) << c.frames << " frames";
+  }
+}
+
+TEST_F(FrameIndexBuild, AtMost31999FramesAreIndexed) {
+  ASSERT_EQ(Build("max.ide", NumberedFrames(31999)), 31999);
+  EXPECT_EQ(frameIndex.FrameIndexCapacity, 32000);
+  EXPECT_EQ(ReadFile(Path("max.FRM")).size(), 6u + 31999u * 73u);
+
+  EXPECT_EQ(Build("over.ide", NumberedFrames(32000)), 0);
+  EXPECT_FALSE(Exists(Path("over.FRM")));
+  EXPECT_EQ(frameIndex.FrameCount, 31999);  // left as it was
+}
+
+TEST_F(FrameIndexBuild, ATextWithoutFramesWritesAnEmptyIndexAndReturnsZero) {
+  EXPECT_EQ(Build("none.ide", "<FILE>just text</FILE>"), 0);
+  EXPECT_EQ(frameIndex.FrameCount, 0);
+  EXPECT_EQ(ReadFile(Path("none.FRM")), "FRM3" + Le16(0));
+}
+
+TEST_F(FrameIndexBuild, OneBoxForEveryLabelThatRepeatsTheOneBeforeIt) {
+  struct Case {
+    std::vector<const char*> labels;
+    std::vector<std::string> named;
+  };
+  const std::vector<Case> cases = {
+      {{"Intro", "INTRO", "other"}, {"INTRO"}},
+      {{"a", "A", "a"}, {"A", "A"}},
+      {{nullptr, nullptr, "", nullptr}, {}},
+      {{"one", "two", "three"}, {}},
+      {{"x", "y", "X", "Y"}, {"X", "Y"}},
+  };
+  for (const Case& c : cases) {
+    frontEnd_.ClearRecords();
+    ASSERT_EQ(Build("dup.ide", FrameText(c.labels)), static_cast<int>(c.labels.size()));
+    std::vector<std::string> named;
+    for (const auto& box : frontEnd_.boxes()) {
+      EXPECT_EQ(box.caption, "Duplicate Frame Label");
+      EXPECT_EQ(box.type & win::MB_TYPEMASK, win::MB_OK);
+      EXPECT_EQ(box.owner, nullptr);
+      named.push_back(box.text);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& label : c.named)
+      expected.push_back("\"" + label +
+                         "\" is a duplicate frame label.\rThis may cause referencing errors.");
+    EXPECT_EQ(named, expected) << c.labels.size() << " labels";
+  }
+}
+
+TEST_F(FrameIndexBuild, DuplicatesAreNotWarnedAboutWhenTheIndexIsReadFromItsFile) {
+  const std::string ide = Ide("dup.ide", FrameText({"Intro", "INTRO"}));
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(frontEnd_.boxes().size(), 1u);
+  ResetFrameIndex();  // no kept copy: the second load reads the index file
+  frontEnd_.ClearRecords();
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(frameIndex.FrameCount, 2);
+  EXPECT_TRUE(frontEnd_.boxes().empty());
+}
+
+// A reference into another document builds that document's index in the
+// middle of a frame walk; the walk goes on with its own scanner state.
+TEST_F(FrameIndexBuild, BuildsWithTheStandardOpenerAndLeavesTheWalksScannerStateAsItWas) {
+  scanner::ScannerState& scan = scanner::scan;
+  const char walkText[] = "{?SET MARKUPST='{'>{HOTSPOT FRAME=\"!other.ide!INTRO\">";
+  scan.MarkupStartChar = '{';
+  ASSERT_NE(scanner::ReadInstruction(walkText), nullptr);
+  ASSERT_NE(scanner::ReadStartTag(scan.ScanPosition), nullptr);
+  const scanner::ScannerState before = scan;
+
+  ASSERT_EQ(Build("other.ide", FrameText({"Intro", "Next"})), 2);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"INTRO", "NEXT"}));
+
+  EXPECT_EQ(scan.MarkupStartChar, '{');
+  EXPECT_EQ(scan.LastTagStart, before.LastTagStart);
+  EXPECT_EQ(scan.FoundMarkupKind, before.FoundMarkupKind);
+  EXPECT_EQ(std::memcmp(&scan.AttributeTable, &before.AttributeTable, sizeof before.AttributeTable), 0);
+  EXPECT_EQ(std::memcmp(&scan.InstructionTable, &before.InstructionTable,
+                        sizeof before.InstructionTable),
+            0);
+  EXPECT_STREQ(scan.AttributeTable.name, "HOTSPOT");
+  EXPECT_STREQ(scan.InstructionTable.name, "SET");
+}
+
+}  // namespace
+}  // namespace frameindex::testing

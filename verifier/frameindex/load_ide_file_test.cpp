@@ -1,0 +1,236 @@
+// Loading IDE files: names, drives and directories, what a failure leaves,
+// and the documents kept for a later load.
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/sys.h"
+#include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/frameindex_test_support.h"
+#include "verifier/scanner/scanner.h"
+
+namespace frameindex::testing {
+namespace {
+
+class LoadIde : public FrameIndexTest {
+ protected:
+  void EnterTestDirectory() { ASSERT_EQ(::chdir(dir_.path().c_str()), 0); }
+  std::string Cwd() const { return win::CurrentDirectory(); }
+  std::string Text() const {
+    return document.DocumentText == nullptr ? std::string("<none>")
+                                            : std::string(document.DocumentText);
+  }
+};
+
+TEST_F(LoadIde, LoadsTheWholeTextAndItsIndexAndStartsTheScanAtTheTop) {
+  const std::string text = FrameText({"One", "Two"});
+  ASSERT_EQ(Load(Ide("doc.ide", text)), 1);
+  EXPECT_EQ(document.DocumentLength, text.size());
+  EXPECT_EQ(Text(), text);
+  EXPECT_EQ(document.DocumentText[document.DocumentLength], '\0');
+  EXPECT_EQ(scanner::scan.ScanPosition, document.DocumentText);
+  EXPECT_EQ(frameIndex.FrameCount, 2);
+  EXPECT_TRUE(Exists(Path("doc.FRM")));
+  EXPECT_EQ(Cwd(), dir_.path());
+}
+
+TEST_F(LoadIde, AnEmptyFileCannotBeLoaded) {
+  EXPECT_EQ(Load(Ide("empty.ide", "")), 0);
+  EXPECT_FALSE(Exists(Path("empty.FRM")));
+}
+
+TEST_F(LoadIde, ADocumentWithoutFramesLoadsAtTheSecondAttempt) {
+  const std::string ide = Ide("plain.ide", "<FILE>no frames here</FILE>\n");
+  EXPECT_EQ(Load(ide), 0);
+  EXPECT_EQ(ReadFile(Path("plain.FRM")), "FRM3" + Le16(0));
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(frameIndex.FrameCount, 0);
+  EXPECT_TRUE(frontEnd_.boxes().empty());
+}
+
+TEST_F(LoadIde, ANulInTheFileEndsTheTextForTheScanner) {
+  std::string text = "<FRAME LABEL=a>x</FRAME>";
+  text += '\0';
+  text += "<FRAME LABEL=b>y</FRAME>";
+  ASSERT_EQ(Load(Ide("nul.ide", text)), 1);
+  EXPECT_EQ(document.DocumentLength, text.size());
+  EXPECT_EQ(frameIndex.FrameCount, 1);
+  EXPECT_EQ(std::memcmp(document.DocumentText, text.data(), text.size()), 0);
+}
+
+TEST_F(LoadIde, ADosNameIsNormalisedInTheCallersBufferAndItsDirectoryMadeCurrent) {
+  WriteFile(Path("c/DOCS/A.IDE"), FrameText({"x"}));
+  std::string normalised;
+  ASSERT_EQ(Load("C:\\DOCS\\A.IDE", &normalised), 1);
+  EXPECT_EQ(normalised, "c:/docs/a.ide");
+  EXPECT_EQ(Cwd(), Path("c/DOCS"));
+  EXPECT_EQ(win::GetCurrentDrive(), 'C');
+  EXPECT_TRUE(Exists(Path("c/DOCS/a.FRM")));
+
+  WriteFile(Path("c/ROOT.IDE"), FrameText({"y"}));
+  ASSERT_EQ(Load("c:/root.ide", &normalised), 1);
+  EXPECT_EQ(Cwd(), Path("c"));
+}
+
+// A relative name resolves from the directory that was current when the
+// load began, although the load makes the document's directory current
+// before it opens the file.
+TEST_F(LoadIde, ARelativeNameWithADirectoryIsLoadedAsItResolvesFromWhereTheLoadBegan) {
+  WriteFile(Path("sub/b.ide"), FrameText({"Right"}));
+  WriteFile(Path("sub/sub/b.ide"), FrameText({"Wrong"}));
+  EnterTestDirectory();
+  std::string normalised;
+  ASSERT_EQ(Load("SUB/B.IDE", &normalised), 1);
+  EXPECT_EQ(normalised, "sub/b.ide");
+  EXPECT_EQ(FindFrame("right", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+  EXPECT_EQ(Cwd(), Path("sub"));
+  EXPECT_TRUE(Exists(Path("sub/b.FRM")));
+  EXPECT_FALSE(Exists(Path("sub/sub/b.FRM")));
+  EXPECT_EQ(Modified(Path("sub/b.FRM")), Modified(Path("sub/b.ide")));
+}
+
+TEST_F(LoadIde, NamesLongerThanSixtySevenCharactersAreUsedWhole) {
+  const std::string deep = std::string(90, 'd') + "/" + std::string(70, 'e');
+  const std::string ide = Path(deep + "/doc.ide");
+  WriteFile(ide, FrameText({"Deep"}));
+  ASSERT_GT(ide.size(), 67u);
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_TRUE(Exists(Path(deep + "/doc.FRM")));
+  EXPECT_EQ(Cwd(), Path(deep));
+  EXPECT_EQ(IndexFileName(ide.c_str()), Path(deep + "/doc.FRM"));
+}
+
+TEST_F(LoadIde, FailuresBeforeTheFileIsOpenLeaveThePreviousDocument) {
+  ASSERT_EQ(Load(Ide("first.ide", FrameText({"Kept"}))), 1);
+  WriteFile(Path("other/.keep"), "");
+  const char* text = document.DocumentText;
+  scanner::scan.ScanPosition = text + 5;
+
+  struct Case {
+    std::string name;
+    std::string cwdAfter;
+  };
+  const Case cases[] = {
+      {"q:/x.ide", dir_.path()},                  // a drive without a mapping
+      {Path("missing/x.ide"), dir_.path()},       // a directory that is not there
+      {Path("other/missing.ide"), Path("other")}, // a file that is not there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    EXPECT_EQ(Load(c.name), 0);
+    EXPECT_EQ(document.DocumentText, text);
+    EXPECT_EQ(frameIndex.FrameCount, 1);
+    EXPECT_STREQ(frameIndex.FrameIndex[0].label, "KEPT");
+    EXPECT_EQ(scanner::scan.ScanPosition, text + 5);
+    EXPECT_EQ(Cwd(), c.cwdAfter);
+  }
+}
+
+ssize_t FailingRead(int, void*, size_t) {
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(LoadIde, AFailedReadLeavesNoUsableDocumentAndTheNextLoadRecovers) {
+  const std::string first = Ide("first.ide", FrameText({"A"}));
+  ASSERT_EQ(Load(first), 1);
+  const std::string second = Ide("second.ide", FrameText({"B", "C"}));
+  win::sys::ops().read = &FailingRead;
+  EXPECT_EQ(Load(second), 0);
+  win::sys::ops().read = &::read;
+  EXPECT_EQ(document.DocumentLength, FrameText({"B", "C"}).size());
+  EXPECT_EQ(document.DocumentText[0], '\0');  // the new block, nothing read into it
+  ASSERT_EQ(Load(second), 1);
+  EXPECT_EQ(frameIndex.FrameCount, 2);
+  ASSERT_EQ(Load(first), 1);
+  EXPECT_EQ(Text(), FrameText({"A"}));
+}
+
+TEST_F(LoadIde, AnIndexThatCannotBeHadFailsTheLoadWithTheNewTextInPlace) {
+  ASSERT_EQ(Load(Ide("first.ide", FrameText({"A"}))), 1);
+  const std::string ide = Ide("locked.ide", FrameText({"B"}));
+  WriteFile(Path("locked.FRM"), "FRM3" + Le16(0));
+  SetMode(Path("locked.FRM"), 0444);
+  SetModified(Path("locked.FRM"), Modified(ide) - 3600);
+  EXPECT_EQ(Load(ide), 0);
+  EXPECT_EQ(Text(), FrameText({"B"}));
+  EXPECT_EQ(Captions(), std::vector<std::string>{"ERROR"});
+}
+
+// ---- the documents kept for later loads ----
+
+TEST_F(LoadIde, AReloadAndALookIntoADocumentMetBeforeReadNothing) {
+  const std::string main = Ide("main.ide", FrameText({"Home", "Next"}));
+  const std::string other = Ide("other.ide", FrameText({"There"}));
+  ASSERT_EQ(Load(main), 1);
+  const char* mainText = document.DocumentText;
+  ASSERT_EQ(Load(other), 1);
+  const long long indexStamp = Modified(Path("main.FRM"));
+
+  ReadCounter counter;
+  ASSERT_EQ(Load(main), 1);
+  EXPECT_EQ(counter.reads, 0);
+  EXPECT_EQ(document.DocumentText, mainText);
+  EXPECT_EQ(frameIndex.FrameCount, 2);
+  EXPECT_EQ(FindFrame("next", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+  EXPECT_EQ(GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, 2)->number, 1);
+  EXPECT_EQ(scanner::scan.ScanPosition, mainText);
+  EXPECT_EQ(Cwd(), dir_.path());
+
+  ASSERT_EQ(Load(other), 1);
+  EXPECT_EQ(counter.reads, 0);
+  EXPECT_EQ(FindFrame("there", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+  EXPECT_EQ(Modified(Path("main.FRM")), indexStamp);
+  EXPECT_TRUE(frontEnd_.boxes().empty());
+}
+
+TEST_F(LoadIde, AChangedFileOrIndexIsLoadedTheNormalWay) {
+  const std::string ide = Ide("doc.ide", FrameText({"Old"}));
+  ASSERT_EQ(Load(ide), 1);
+  struct Case {
+    const char* name;
+    std::string text;  // what doc.ide then holds
+    long long shift;   // of its modification time
+    bool touchIndex;
+  };
+  const Case cases[] = {
+      {"new time", FrameText({"Old"}), 10, false},
+      {"new size", FrameText({"Older"}), 0, false},
+      {"new text, same size and time", FrameText({"New"}), 0, false},
+      {"index file touched", FrameText({"New"}), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long before = Modified(ide);
+    WriteFile(ide, c.text);
+    SetModified(ide, before + c.shift);
+    if (c.touchIndex) SetModified(Path("doc.FRM"), Modified(Path("doc.FRM")) + 100);
+    win::FlushNameCache();
+    ReadCounter counter;
+    ASSERT_EQ(Load(ide), 1);
+    EXPECT_GT(counter.reads, 0);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(Modified(Path("doc.FRM")), Modified(ide));
+  }
+}
+
+TEST_F(LoadIde, KeptDocumentsAreBoundedAndTheCurrentOneIsNeverDropped) {
+  for (int i = 0; i <= CachedDocumentLimit + 1; ++i)
+    ASSERT_EQ(Load(Ide("d" + std::to_string(i) + ".ide", FrameText({"F"}))), 1);
+  ReadCounter counter;
+  // The most recent ones and the current one are kept; the oldest is not.
+  ASSERT_EQ(Load(Path("d" + std::to_string(CachedDocumentLimit + 1) + ".ide")), 1);
+  ASSERT_EQ(Load(Path("d2.ide")), 1);
+  EXPECT_EQ(counter.reads, 0);
+  ASSERT_EQ(Load(Path("d0.ide")), 1);
+  EXPECT_GT(counter.reads, 0);
+}
+
+}  // namespace
+}  // namespace frameindex::testing
