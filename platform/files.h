@@ -34,6 +34,10 @@ constexpr UINT INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 // Returns a handle, or HFILE_ERROR. The name is a DOS name (drive letter,
 // either separator, any case) or a native path.
+// A directory is never opened as a file. OF_EXIST only looks (nothing is
+// opened, so a FIFO cannot block it) and, like OF_DELETE, returns 1 on
+// success, which is no handle. Handles are not inherited by programs that
+// WinExec starts.
 HFILE OpenFile(const char* name, UINT mode);
 
 // Each returns the number of bytes moved, or -1 (as UINT: 0xFFFFFFFF) on error.
@@ -49,15 +53,22 @@ HFILE _lclose(HFILE file);
 long FileLength(HFILE file);
 
 // DOS date and time words of an open file: 1 on success, 0 on failure.
+// Setting needs no write access to the handle; words that name no moment
+// (month 13, 30 February, hour 24) are refused and change nothing.
 int GetFileDateTime(HFILE file, WORD* date, WORD* time);
 int SetFileDateTime(HFILE file, WORD date, WORD time);
 
-// Conversion between a time_t and DOS words in local time (two-second steps).
+// Conversion between a time_t and DOS words in local time (two-second steps;
+// an odd second steps down). Times before 1980 give 1980-01-01 00:00:00,
+// times after 2107 the last stamp DOS has.
 void ToDosDateTime(long long unixTime, WORD* date, WORD* time);
 long long FromDosDateTime(WORD date, WORD time);
 
 // Attributes by name, or INVALID_FILE_ATTRIBUTES when the file is not there.
 // Read-only means the user may not write the file; there is no system bit.
+// Read-only is told from the mode bits of the class the caller belongs to
+// (owner, group or other), so it holds for root too. A directory gives
+// FILE_ATTRIBUTE_DIRECTORY alone, an ordinary writable file 0.
 UINT GetFileAttributes(const char* name);
 
 // Current drive as a letter 'A'..'Z', or 0 when the current directory lies
@@ -65,6 +76,8 @@ UINT GetFileAttributes(const char* name);
 int GetCurrentDrive();
 // Makes drive 1 (A) .. 26 (Z) current: its mapped directory becomes the
 // current directory. Returns 0 on success, non-zero on failure (DOS style).
+// Note that a name without a drive is native: after SetCurrentDrive(3),
+// "/docs" is still the native /docs, and "C:/docs" is C's.
 int SetCurrentDrive(int driveNumber);
 // Changes the current directory (a DOS name or a native path).
 // Returns 0 on success, non-zero on failure.
@@ -78,7 +91,9 @@ std::string CurrentDirectory();
 std::string ResolvePath(const char* name);
 
 // A full name for a name relative to the current directory (native, no
-// resolution of case).
+// resolution of case). "." and ".." are folded away by the text, and
+// either separator becomes '/'. A name with a drive letter is full
+// already and comes back as it is.
 std::string FullPath(const char* name);
 
 // Forget cached directory listings (tests that change files behind the

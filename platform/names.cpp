@@ -177,20 +177,21 @@ bool Resolve(std::string_view name, std::string* out) {
   std::string base;
   std::string_view rest = name;
   if (int letter = DriveLetter(name)) {
-    const std::string* dir = DriveDirectory(letter);
-    if (dir == nullptr) return false;
+    const std::string* mapped = DriveDirectory(letter);
+    if (mapped == nullptr) return false;
+    const std::string dir = *mapped;
     rest = name.substr(2);
     // "C:name" is relative to the current directory when that lies on C,
     // otherwise to C's root: one current directory serves all drives.
     if (!rest.empty() && IsSeparator(rest[0])) {
-      base = *dir;
+      base = dir;
     } else if (CurrentDrive() != letter) {
-      base = *dir;
+      base = dir;
     }
     if (!base.empty() && base.back() != '/') base.push_back('/');
     if (rest.find_first_not_of("/\\") == std::string_view::npos) {
       // The drive alone: its directory, or the current one.
-      *out = base.empty() ? std::string(".") : *dir;
+      *out = base.empty() ? std::string(".") : dir;
       return true;
     }
   } else if (IsSeparator(rest[0])) {

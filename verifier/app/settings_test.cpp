@@ -34,7 +34,7 @@ struct Renames {
 int Renames::calls = 0;
 int Renames::failAt = 0;
 
-class Settings : public ::testing::Test {
+class AppSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zuva_settings.XXXXXX").string();
@@ -86,7 +86,7 @@ const std::string tooLongKolbrin =
     "FATAL ERROR: KOLBRIN variable in Win.INI file must be shorter than 20 characters";
 const std::string noSection = "FATAL ERROR: ZUVA section in Win.INI does not exist!";
 
-TEST_F(Settings, LoadSettingsReadsApplDirOrEndsWithAFatalError) {
+TEST_F(AppSettings, LoadSettingsReadsApplDirOrEndsWithAFatalError) {
   struct Case {
     const char* title;
     std::string ini;
@@ -121,7 +121,7 @@ TEST_F(Settings, LoadSettingsReadsApplDirOrEndsWithAFatalError) {
   }
 }
 
-TEST_F(Settings, KolbrinIsMovedIntoZuva) {
+TEST_F(AppSettings, KolbrinIsMovedIntoZuva) {
   WriteIni("[Drives]\nC=/x\n[KOLBRIN]\nApplDir=D:/PROD\nEditor=notepad.exe\n[ZUVA]\n");
   EXPECT_EQ(app::LoadSettings(), 1);
   EXPECT_STREQ(app::settings.ApplDir, "D:/PROD");
@@ -132,7 +132,7 @@ TEST_F(Settings, KolbrinIsMovedIntoZuva) {
   EXPECT_EQ(Value("Drives", "C"), "/x");
 }
 
-TEST_F(Settings, EveryKeyAndWholeValuesAreMovedBeyondA256ByteList) {
+TEST_F(AppSettings, EveryKeyAndWholeValuesAreMovedBeyondA256ByteList) {
   std::string ini = "[KOLBRIN]\n";
   std::string expectedKeys;
   for (int i = 0; i < 60; ++i) {
@@ -173,7 +173,7 @@ std::string WithoutBlankLines(const std::string& text) {
 // Fails the first, second, ... WIN.INI write in turn until the move
 // succeeds: every failure must end start-up with a box and leave WIN.INI
 // as it was.
-TEST_F(Settings, FailedWriteLeavesWinIniAsItWas) {
+TEST_F(AppSettings, FailedWriteLeavesWinIniAsItWas) {
   const std::string fixtures[] = {
       "; settings\n[KOLBRIN]\nApplDir=D:/PROD\nA=1\nB=2\n",
       "[ZUVA]\n; kept\n[KOLBRIN]\nApplDir=D:/PROD\nA=1\n",
@@ -206,7 +206,7 @@ TEST_F(Settings, FailedWriteLeavesWinIniAsItWas) {
   }
 }
 
-TEST_F(Settings, ExpandDomainLine) {
+TEST_F(AppSettings, ExpandDomainLine) {
   const std::string name30 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
   const std::string value40 = "D:/" + std::string(37, 'v');
   WriteIni("[ZUVA]\nApplDir=C:/ZUVA\nLongKeyName=X:\nEmpty=\nL=" + value40 + "\n" +

@@ -67,7 +67,7 @@ struct Transfers {
 std::vector<size_t> Transfers::reads, Transfers::writes;
 int Transfers::refuseWriteFrom = -1;
 
-class BlockTransfer : public ::testing::Test {
+class SupportBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
     Transfers::reads.clear();
@@ -98,7 +98,7 @@ const PieceCase pieceCases[] = {
     {70000, {32768, 32768, 4464}},
 };
 
-TEST_F(BlockTransfer, ReportWriteMovesPiecesOfAtMost32768Bytes) {
+TEST_F(SupportBlocks, ReportWriteMovesPiecesOfAtMost32768Bytes) {
   for (const PieceCase& c : pieceCases) {
     SCOPED_TRACE(c.count);
     const std::string name = dir.File("w" + std::to_string(c.count));
@@ -113,7 +113,7 @@ TEST_F(BlockTransfer, ReportWriteMovesPiecesOfAtMost32768Bytes) {
   }
 }
 
-TEST_F(BlockTransfer, ReadBlockMovesPiecesOfAtMost32768Bytes) {
+TEST_F(SupportBlocks, ReadBlockMovesPiecesOfAtMost32768Bytes) {
   for (const PieceCase& c : pieceCases) {
     SCOPED_TRACE(c.count);
     const std::string name = dir.File("r" + std::to_string(c.count));
@@ -130,7 +130,7 @@ TEST_F(BlockTransfer, ReadBlockMovesPiecesOfAtMost32768Bytes) {
   }
 }
 
-TEST_F(BlockTransfer, ZeroCountMovesNothing) {
+TEST_F(SupportBlocks, ZeroCountMovesNothing) {
   const std::string name = dir.File("empty");
   WriteWhole(name, "abc");
   win::HFILE f = win::OpenFile(name.c_str(), win::OF_READWRITE);
@@ -143,7 +143,7 @@ TEST_F(BlockTransfer, ZeroCountMovesNothing) {
   EXPECT_EQ(ReadWhole(name), "abc");  // no zero-length write truncated it
 }
 
-TEST_F(BlockTransfer, RefusedWriteGivesZeroAndStopsAfterTheLastWholePiece) {
+TEST_F(SupportBlocks, RefusedWriteGivesZeroAndStopsAfterTheLastWholePiece) {
   const std::string name = dir.File("full");
   const std::string data = Pattern(70000);
   win::HFILE f = win::OpenFile(name.c_str(), win::OF_CREATE | win::OF_WRITE);
@@ -156,7 +156,7 @@ TEST_F(BlockTransfer, RefusedWriteGivesZeroAndStopsAfterTheLastWholePiece) {
   EXPECT_EQ(ReadWhole(name), data.substr(0, 32768));  // the third piece was never tried
 }
 
-TEST_F(BlockTransfer, ShortReadGivesZero) {
+TEST_F(SupportBlocks, ShortReadGivesZero) {
   const std::string name = dir.File("short");
   WriteWhole(name, Pattern(40000));
   win::HFILE f = win::OpenFile(name.c_str(), win::OF_READ);
@@ -182,7 +182,7 @@ std::vector<std::string> ReadAllLines(const std::string& path, int n) {
   return lines;
 }
 
-TEST(ReadLine, SplitsAtLineFeedsAndDropsCarriageReturns) {
+TEST(SupportReadLine, SplitsAtLineFeedsAndDropsCarriageReturns) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -208,7 +208,7 @@ TEST(ReadLine, SplitsAtLineFeedsAndDropsCarriageReturns) {
   }
 }
 
-TEST(NameConversions, ChangeOnlyTheirBytes) {
+TEST(SupportNames, ChangeOnlyTheirBytes) {
   char name[] = "C:\\DOCS\\A.IDE";
   app::NormalizeFileName(name);
   EXPECT_STREQ(name, "c:/docs/a.ide");
@@ -220,7 +220,7 @@ TEST(NameConversions, ChangeOnlyTheirBytes) {
   EXPECT_STREQ(lower, "ABC-XYZ@[`{\xE9");
 }
 
-TEST(CompareChars, SignedBytesAndBoundedLength) {
+TEST(SupportCompareChars, SignedBytesAndBoundedLength) {
   struct Case {
     const char* a;
     const char* b;
@@ -241,7 +241,7 @@ TEST(CompareChars, SignedBytesAndBoundedLength) {
   EXPECT_EQ(app::CompareChars("AB", "ABC", 5), -'C');
 }
 
-TEST(CopyChars, StopsAtTheNulOrAfterNBytes) {
+TEST(SupportCopyChars, StopsAtTheNulOrAfterNBytes) {
   char d[8];
   std::memset(d, 'x', sizeof d);
   app::CopyChars(d, "abc", 2);
@@ -254,7 +254,7 @@ TEST(CopyChars, StopsAtTheNulOrAfterNBytes) {
   EXPECT_EQ(std::string(d, 8), "xxxxxxxx");
 }
 
-TEST(CopyBytes, CopiesCountBytesAlsoWhenTheAreasOverlap) {
+TEST(SupportCopyBytes, CopiesCountBytesAlsoWhenTheAreasOverlap) {
   std::vector<char> big(200000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   std::vector<char> to(big.size());
@@ -269,7 +269,7 @@ TEST(CopyBytes, CopiesCountBytesAlsoWhenTheAreasOverlap) {
   EXPECT_STREQ(back, "bcdeff");
 }
 
-TEST(ReplaceExtension, KeepsDriveDirectoryAndBaseName) {
+TEST(SupportReplaceExtension, KeepsDriveDirectoryAndBaseName) {
   struct Case {
     std::string name;
     const char* extension;
@@ -331,7 +331,7 @@ std::vector<Record> MakeRecords(const std::vector<int>& keys) {
   return v;
 }
 
-TEST(SortRecords, OrdersLikeStdSort) {
+TEST(SupportSortRecords, OrdersLikeStdSort) {
   const int n = 5000;
   std::vector<int> sorted(n), reversed(n), equal(n, 7), random(n), fewKeys(n);
   std::mt19937 rng(12345);
@@ -350,7 +350,7 @@ TEST(SortRecords, OrdersLikeStdSort) {
   }
 }
 
-TEST(SortRecords, CountOfZeroOrOneChangesNothing) {
+TEST(SupportSortRecords, CountOfZeroOrOneChangesNothing) {
   Record one[2] = {{1, 9, 8}, {2, 1, 3}};
   app::SortRecords(one, 1, sizeof(Record), 4, CompareKeys);
   EXPECT_EQ(one[0].key, 9);
@@ -392,7 +392,7 @@ int AdversaryCompare(const void* a, const void* b) {
   return v[x] < v[y] ? -1 : v[x] > v[y] ? 1 : 0;
 }
 
-TEST(SortRecords, StackStaysShallowOnAdversarialInputs) {
+TEST(SupportSortRecords, StackStaysShallowOnAdversarialInputs) {
   const int n = 20000;
   for (bool bigPartLeft : {true, false}) {
     SCOPED_TRACE(bigPartLeft ? "big part on the left" : "big part on the right");

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "platform/dialog.h"
+#include "platform/exec.h"
 #include "verifier/app/app_fixture.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/start_verify.h"

@@ -2,6 +2,7 @@
 #include "verifier/frameindex/document_cache.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstring>
 #include <new>
@@ -60,6 +61,15 @@ FileStamp StampOf(const char* name) {
   stamp.size = static_cast<long long>(st.st_size);
   stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   stamp.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  // The change time is set from the kernel's coarse clock. A file system
+  // that keeps whole seconds (no nanoseconds at all) may round a later
+  // change down onto the same stamp, so there it must lie 2 s back.
+  timespec now;
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0) {
+    const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    const long long grain = st.st_ctim.tv_nsec == 0 ? 2000000000LL : 1;
+    stamp.settled = stamp.changed + grain <= nowNs;
+  }
   return stamp;
 }
 
@@ -126,7 +136,7 @@ char* NewDocumentText(win::DWORD length, const FileStamp& ideFile) {
 void KeepCurrentDocument(const FileStamp& indexFile) {
   if (documentCache.current < 0) return;
   CachedDocument& slot = documentCache.slots[documentCache.current];
-  if (!slot.ideFile.known || !indexFile.known) return;
+  if (!slot.ideFile.known || !slot.ideFile.settled || !indexFile.known) return;
   const int count = frameIndex.FrameCount;
   if (count > 0) {
     slot.records.reset(new (std::nothrow) FrameIndexRecord[count]);

@@ -25,7 +25,14 @@ struct FileStamp {
   long long size = 0;
   long long modified = 0;  // nanoseconds
   long long changed = 0;   // nanoseconds
-  bool operator==(const FileStamp&) const = default;
+  // The file's times advance in clock ticks. A stamp taken in the tick of
+  // the file's last change could be repeated by another change in that same
+  // tick, so only a stamp from a later tick tells the file's state for sure.
+  bool settled = false;
+  bool operator==(const FileStamp& other) const {
+    return known == other.known && device == other.device && inode == other.inode &&
+           size == other.size && modified == other.modified && changed == other.changed;
+  }
   bool SameFile(const FileStamp& other) const {
     return known && other.known && device == other.device && inode == other.inode;
   }
@@ -73,7 +80,8 @@ void ReleaseCurrentText(const FileStamp& ideFile);
 // or nullptr without memory.
 char* NewDocumentText(win::DWORD length, const FileStamp& ideFile);
 // Keeps the current document (its text and the index now in frameIndex)
-// for later loads; nothing is kept when a stamp is unknown.
+// for later loads; nothing is kept when a stamp is unknown or the IDE
+// file's is not settled.
 void KeepCurrentDocument(const FileStamp& indexFile);
 // Frees every document and empties document.
 void ForgetDocuments();

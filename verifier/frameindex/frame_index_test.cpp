@@ -54,15 +54,15 @@ TEST_F(FrameIndexBuild, RecordsHoldUpperCasedLabelsPlacesAndNumbersSortedByLabel
   // Every record names its own FRAME tag, in document order by number.
   for (int i = 0; i < n; ++i) {
     const FrameIndexRecord& r = frameIndex.FrameIndex[i];
-    ASSERT_GE(r.offset, 0);
+    ASSERT_GE(+r.offset, 0);
     EXPECT_EQ(text_.compare(static_cast<std::size_t>(r.offset), 6, "<FRAME"), 0);
     int before = 0;
     for (std::size_t at = text_.find("<FRAME"); at < static_cast<std::size_t>(r.offset);
          at = text_.find("<FRAME", at + 1))
       ++before;
-    EXPECT_EQ(r.number, before) << r.label;
+    EXPECT_EQ(+r.number, before) << r.label;
   }
-  EXPECT_EQ(frameIndex.FrameIndex[0].number, 2);  // the frame without a label
+  EXPECT_EQ(+frameIndex.FrameIndex[0].number, 2);  // the frame without a label
 }
 
 TEST_F(FrameIndexBuild, IndexFileHoldsMagicCountAndTheSortedRecordsAndNothingElse) {

@@ -66,7 +66,7 @@ TEST_F(FrameLookup, FrameNumbersFindTheirOwnRecords) {
   for (int n = 1; n <= 12; ++n) {
     const FrameIndexRecord* r = GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, n);
     ASSERT_NE(r, nullptr) << n;
-    EXPECT_EQ(r->number, n - 1);
+    EXPECT_EQ(+r->number, n - 1);
   }
   EXPECT_EQ(GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, 0), nullptr);
   EXPECT_EQ(GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, 13), nullptr);

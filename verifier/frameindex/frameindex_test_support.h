@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/sys.h"
 #include "platform/test_support.h"
+#include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/scanner.h"
 
@@ -82,6 +83,13 @@ inline long long Modified(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
 }
 
+// The DOS date and time words of a file's modification time, as one number.
+inline long DosStamp(const std::string& path) {
+  win::WORD date = 0, time = 0;
+  win::ToDosDateTime(Modified(path), &date, &time);
+  return (static_cast<long>(date) << 16) | time;
+}
+
 inline void SetModified(const std::string& path, long long seconds) {
   timespec times[2];
   times[0].tv_sec = 0;
@@ -99,6 +107,13 @@ inline void SetMode(const std::string& path, mode_t mode) {
 inline long long SomeTime() {
   return win::FromDosDateTime(static_cast<win::WORD>((21 << 9) | (2 << 5) | 3),
                               static_cast<win::WORD>((10 << 11) | (20 << 5) | 15));
+}
+
+// Waits until the file's last change lies in an earlier clock tick, so that
+// a load of it may be kept (a few milliseconds; bounded at ten seconds).
+inline void WaitUntilSettled(const std::string& path) {
+  for (int i = 0; i < 10000 && !StampOf(path.c_str()).settled; ++i) ::usleep(1000);
+  ASSERT_TRUE(StampOf(path.c_str()).settled) << path;
 }
 
 // Counts the reads that reach the system while installed.

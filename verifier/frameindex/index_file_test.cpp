@@ -81,11 +81,11 @@ TEST_F(IndexFile, TheOlderFormatIsReadConvertedAndComparedOverSixteenCharacters)
   EXPECT_EQ(frameIndex.LabelCompareLength, 16);
   const FrameIndexRecord& first = frameIndex.FrameIndex[0];
   EXPECT_STREQ(first.label, "A VERY LONG LABE");
-  EXPECT_EQ(first.offset, Offset(1));
-  EXPECT_EQ(first.number, 1);
-  EXPECT_EQ(first.reserved, 7);
+  EXPECT_EQ(+first.offset, Offset(1));
+  EXPECT_EQ(+first.number, 1);
+  EXPECT_EQ(+first.reserved, 7);
   EXPECT_STREQ(frameIndex.FrameIndex[1].label, "INTRO");
-  EXPECT_EQ(frameIndex.FrameIndex[1].reserved, 9);
+  EXPECT_EQ(+frameIndex.FrameIndex[1].reserved, 9);
   EXPECT_EQ(FindFrame("a very long label beyond 16", frameIndex.FrameIndex, 2), 1);
   EXPECT_EQ(FindFrame("A very long labeX and more", frameIndex.FrameIndex, 2), 1);
   EXPECT_EQ(FindFrame("A very long lab", frameIndex.FrameIndex, 2), 0);

@@ -91,7 +91,7 @@ TEST_F(LoadIde, ARelativeNameWithADirectoryIsLoadedAsItResolvesFromWhereTheLoadB
   EXPECT_EQ(Cwd(), Path("sub"));
   EXPECT_TRUE(Exists(Path("sub/b.FRM")));
   EXPECT_FALSE(Exists(Path("sub/sub/b.FRM")));
-  EXPECT_EQ(Modified(Path("sub/b.FRM")), Modified(Path("sub/b.ide")));
+  EXPECT_EQ(DosStamp(Path("sub/b.FRM")), DosStamp(Path("sub/b.ide")));
 }
 
 TEST_F(LoadIde, NamesLongerThanSixtySevenCharactersAreUsedWhole) {
@@ -168,6 +168,7 @@ TEST_F(LoadIde, AnIndexThatCannotBeHadFailsTheLoadWithTheNewTextInPlace) {
 TEST_F(LoadIde, AReloadAndALookIntoADocumentMetBeforeReadNothing) {
   const std::string main = Ide("main.ide", FrameText({"Home", "Next"}));
   const std::string other = Ide("other.ide", FrameText({"There"}));
+  WaitUntilSettled(other);
   ASSERT_EQ(Load(main), 1);
   const char* mainText = document.DocumentText;
   ASSERT_EQ(Load(other), 1);
@@ -179,7 +180,7 @@ TEST_F(LoadIde, AReloadAndALookIntoADocumentMetBeforeReadNothing) {
   EXPECT_EQ(document.DocumentText, mainText);
   EXPECT_EQ(frameIndex.FrameCount, 2);
   EXPECT_EQ(FindFrame("next", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
-  EXPECT_EQ(GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, 2)->number, 1);
+  EXPECT_EQ(+GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, 2)->number, 1);
   EXPECT_EQ(scanner::scan.ScanPosition, mainText);
   EXPECT_EQ(Cwd(), dir_.path());
 
@@ -190,9 +191,18 @@ TEST_F(LoadIde, AReloadAndALookIntoADocumentMetBeforeReadNothing) {
   EXPECT_TRUE(frontEnd_.boxes().empty());
 }
 
+// A file changed in the very tick of its load could look unchanged later.
+TEST_F(LoadIde, AFileChangedInTheTickOfItsLoadIsNotKept) {
+  const std::string ide = Ide("fresh.ide", FrameText({"A"}));
+  if (StampOf(ide.c_str()).settled) GTEST_SKIP() << "the clock moved on before the load";
+  ASSERT_EQ(Load(ide), 1);
+  ReadCounter counter;
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_GT(counter.reads, 0);
+}
+
 TEST_F(LoadIde, AChangedFileOrIndexIsLoadedTheNormalWay) {
   const std::string ide = Ide("doc.ide", FrameText({"Old"}));
-  ASSERT_EQ(Load(ide), 1);
   struct Case {
     const char* name;
     std::string text;  // what doc.ide then holds
@@ -202,11 +212,18 @@ TEST_F(LoadIde, AChangedFileOrIndexIsLoadedTheNormalWay) {
   const Case cases[] = {
       {"new time", FrameText({"Old"}), 10, false},
       {"new size", FrameText({"Older"}), 0, false},
-      {"new text, same size and time", FrameText({"New"}), 0, false},
-      {"index file touched", FrameText({"New"}), 0, true},
+      {"new text, same size and time", FrameText({"Newer"}), 0, false},
+      {"index file touched", FrameText({"Newer"}), 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    WaitUntilSettled(ide);
+    ASSERT_EQ(Load(ide), 1);
+    {
+      ReadCounter kept;
+      ASSERT_EQ(Load(ide), 1);
+      ASSERT_EQ(kept.reads, 0);
+    }
     const long long before = Modified(ide);
     WriteFile(ide, c.text);
     SetModified(ide, before + c.shift);
@@ -216,17 +233,19 @@ TEST_F(LoadIde, AChangedFileOrIndexIsLoadedTheNormalWay) {
     ASSERT_EQ(Load(ide), 1);
     EXPECT_GT(counter.reads, 0);
     EXPECT_EQ(Text(), c.text);
-    EXPECT_EQ(Modified(Path("doc.FRM")), Modified(ide));
+    EXPECT_EQ(DosStamp(Path("doc.FRM")), DosStamp(ide));
   }
 }
 
 TEST_F(LoadIde, KeptDocumentsAreBoundedAndTheCurrentOneIsNeverDropped) {
-  for (int i = 0; i <= CachedDocumentLimit + 1; ++i)
-    ASSERT_EQ(Load(Ide("d" + std::to_string(i) + ".ide", FrameText({"F"}))), 1);
+  const int n = CachedDocumentLimit + 2;
+  for (int i = 0; i < n; ++i) Ide("d" + std::to_string(i) + ".ide", FrameText({"F"}));
+  WaitUntilSettled(Path("d" + std::to_string(n - 1) + ".ide"));
+  for (int i = 0; i < n; ++i) ASSERT_EQ(Load(Path("d" + std::to_string(i) + ".ide")), 1);
   ReadCounter counter;
-  // The most recent ones and the current one are kept; the oldest is not.
-  ASSERT_EQ(Load(Path("d" + std::to_string(CachedDocumentLimit + 1) + ".ide")), 1);
-  ASSERT_EQ(Load(Path("d2.ide")), 1);
+  // The current one and the eight before it are kept; the oldest is not.
+  ASSERT_EQ(Load(Path("d" + std::to_string(n - 1) + ".ide")), 1);
+  ASSERT_EQ(Load(Path("d1.ide")), 1);
   EXPECT_EQ(counter.reads, 0);
   ASSERT_EQ(Load(Path("d0.ide")), 1);
   EXPECT_GT(counter.reads, 0);

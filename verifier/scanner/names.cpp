@@ -5,6 +5,7 @@
 
 #include "platform/dialog.h"
 #include "verifier/scanner/char_class.h"
+#include "verifier/scanner/reading.h"
 #include "verifier/scanner/scanner.h"
 #include "verifier/scanner/warnings.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 // Stores the name characters at place, folded, into buffer: at most
 // NameLimit, the count being tested before each store. Leaves ScanPosition
-// behind the stored characters and returns true when NameLimit were
-// stored, which is when the caller complains (a 33-character name too).
-bool ReadNameRun(const char* place, char* buffer) {
+// behind the stored characters and returns how many were stored; the
+// caller complains when that is NameLimit (a 33-character name too).
+int ReadNameRun(const char* place, char* buffer) {
   int n = 0;
   const char* p = place;
   while (detail::IsName(*p)) {
@@ -25,25 +26,39 @@ bool ReadNameRun(const char* place, char* buffer) {
   }
   buffer[n] = '\0';
   scan.ScanPosition = p;
-  return n == NameLimit;
+  return n;
 }
 
 }  // namespace
 
 // The rest of a longer name stays in front of ScanPosition and is read as
 // an attribute.
+int detail::ReadTagNameAt(const char* opener) {
+  const int n = ReadNameRun(opener + 1, scan.TagNameBuffer);
+  if (n == NameLimit) ShowWarning("W0003", scan.TagNameBuffer);
+  return n;
+}
+
 const char* ReadTagName(const char* opener) {
-  if (ReadNameRun(opener + 1, scan.TagNameBuffer)) ShowWarning("W0003", scan.TagNameBuffer);
+  detail::ReadTagNameAt(opener);
   return scan.TagNameBuffer;
 }
 
+// With a longer name ScanPosition stays in front of its rest, where the
+// attribute finds no '='.
+int detail::ReadAttributeNameAt(const char* place) {
+  const int n = ReadNameRun(place, scan.NameBuffer);
+  if (n == NameLimit) ShowWarning("W0004", scan.NameBuffer);
+  return n;
+}
+
 const char* ReadName(const char* place) {
-  if (ReadNameRun(place, scan.NameBuffer)) ShowWarning("W0004", scan.NameBuffer);
+  detail::ReadAttributeNameAt(place);
   return scan.NameBuffer;
 }
 
 const char* ReadInstructionName(const char* opener) {
-  if (ReadNameRun(opener + 2, scan.InstructionNameBuffer)) {
+  if (ReadNameRun(opener + 2, scan.InstructionNameBuffer) == NameLimit) {
     char text[sizeof "The instruction name \"\" is too long." + NameLimit];
     std::snprintf(text, sizeof text, "The instruction name \"%s\" is too long.",
                   scan.InstructionNameBuffer);
@@ -56,7 +71,8 @@ const char* ReadInstructionName(const char* opener) {
 // ends first, ScanPosition is left at its end, so that no later search
 // meets this end tag again; nullptr is returned.
 const char* ReadEndTag(const char* opener) {
-  if (ReadNameRun(opener + 2, scan.EndTagBuffer)) ShowWarning("W0001", scan.EndTagBuffer);
+  if (ReadNameRun(opener + 2, scan.EndTagBuffer) == NameLimit)
+    ShowWarning("W0001", scan.EndTagBuffer);
   const char* behindName = scan.ScanPosition;
   const char* close = std::strchr(behindName, '>');
   if (close == nullptr) {

@@ -32,11 +32,11 @@ std::string Attributes(int n) {
   return s;
 }
 
-class Scanner : public scanner_test::ScannerEnv {};
+class ScannerTest : public scanner_test::ScannerEnv {};
 
 // ---- character classes ----
 
-TEST_F(Scanner, NameCharactersAndBlanksAreAsciiOnly) {
+TEST_F(ScannerTest, NameCharactersAndBlanksAreAsciiOnly) {
   for (int c = 0; c < 256; ++c) {
     const bool name = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                       c == '.' || c == '-';
@@ -51,7 +51,7 @@ TEST_F(Scanner, NameCharactersAndBlanksAreAsciiOnly) {
 
 // ---- finding markup ----
 
-TEST_F(Scanner, FindMarkupClassifiesByTheCharacterBehindTheOpener) {
+TEST_F(ScannerTest, FindMarkupClassifiesByTheCharacterBehindTheOpener) {
   struct Case {
     const char* text;
     char opener;
@@ -87,7 +87,7 @@ TEST_F(Scanner, FindMarkupClassifiesByTheCharacterBehindTheOpener) {
   }
 }
 
-TEST_F(Scanner, FindNextStartTagPassesOverEveryOtherItem) {
+TEST_F(ScannerTest, FindNextStartTagPassesOverEveryOtherItem) {
   const char text[] = "<!-- <X> --></E a><?I A=1>text<S A=1>";
   Outcome o = Run([&] { EXPECT_EQ(scanner::FindNextStartTag(text), text + 30); });
   EXPECT_TRUE(o.shown.empty());
@@ -96,7 +96,7 @@ TEST_F(Scanner, FindNextStartTagPassesOverEveryOtherItem) {
   EXPECT_EQ(scanner::FindNextStartTag("</E> plain < text"), nullptr);
 }
 
-TEST_F(Scanner, FindStartTagWalksFramesAsTheIndexDoes) {
+TEST_F(ScannerTest, FindStartTagWalksFramesAsTheIndexDoes) {
   const char text[] = "<FILE TITLE=t><frame label=a>x<B A=1></FRAME><FRAME LABEL=\"b\">";
   std::vector<std::pair<std::string, long>> frames;
   Outcome o = Run([&] {
@@ -110,7 +110,7 @@ TEST_F(Scanner, FindStartTagWalksFramesAsTheIndexDoes) {
   EXPECT_EQ(frames, (std::vector<std::pair<std::string, long>>{{"a", 14}, {"b", 45}}));
 }
 
-TEST_F(Scanner, EndTagWithoutCloseIsMetOnlyOnce) {
+TEST_F(ScannerTest, EndTagWithoutCloseIsMetOnlyOnce) {
   const char text[] = "<FRAME LABEL=a></B";
   int found = 0;
   Outcome o = Run([&] {
@@ -125,7 +125,7 @@ TEST_F(Scanner, EndTagWithoutCloseIsMetOnlyOnce) {
   EXPECT_EQ(*scan.ScanPosition, '\0');
 }
 
-TEST_F(Scanner, ChangedOpenerMakesTheOldOnePlainText) {
+TEST_F(ScannerTest, ChangedOpenerMakesTheOldOnePlainText) {
   const char text[] = "<B X=1>{C Y=2>";
   scan.MarkupStartChar = '{';
   scanner::Table* t = nullptr;
@@ -149,7 +149,7 @@ struct TagCase {
   std::string rest;  // what follows ScanPosition when the tag was read
 };
 
-TEST_F(Scanner, ReadStartTag) {
+TEST_F(ScannerTest, ReadStartTag) {
   const std::string v240(240, 'v');
   const std::string long300(300, 'u');
   const TagCase cases[] = {
@@ -213,7 +213,7 @@ TEST_F(Scanner, ReadStartTag) {
   }
 }
 
-TEST_F(Scanner, UnquotedPathStoresItsDriveLetterBeforeTheError) {
+TEST_F(ScannerTest, UnquotedPathStoresItsDriveLetterBeforeTheError) {
   Outcome o = Run([&] { scanner::ReadStartTag("<TAG FILE=C:\\X.IDE>"); });
   EXPECT_TRUE(o.exited);
   EXPECT_STREQ(scan.AttributeTable.entries[0].name, "FILE");
@@ -221,7 +221,7 @@ TEST_F(Scanner, UnquotedPathStoresItsDriveLetterBeforeTheError) {
   EXPECT_EQ(*scan.ScanPosition, ':');
 }
 
-TEST_F(Scanner, EntriesOfAnEarlierTagAreEmptied) {
+TEST_F(ScannerTest, EntriesOfAnEarlierTagAreEmptied) {
   Run([&] { scanner::ReadStartTag("<A X=1 Y=2 Z=3>"); });
   Run([&] { scanner::ReadStartTag("<B Q=9>"); });
   EXPECT_EQ(scan.AttributeTable.count, 1);
@@ -230,7 +230,7 @@ TEST_F(Scanner, EntriesOfAnEarlierTagAreEmptied) {
   EXPECT_STREQ(scan.AttributeTable.name, "B");
 }
 
-TEST_F(Scanner, FindAttributeTakesTheLastOfRepeatedNames) {
+TEST_F(ScannerTest, FindAttributeTakesTheLastOfRepeatedNames) {
   scanner::Table* t = nullptr;
   Run([&] { t = scanner::ReadStartTag("<TAG A=1 b=x A=2 LONGNAME1=long>"); });
   ASSERT_NE(t, nullptr);
@@ -243,7 +243,7 @@ TEST_F(Scanner, FindAttributeTakesTheLastOfRepeatedNames) {
 
 // ---- processing instructions ----
 
-TEST_F(Scanner, ReadInstruction) {
+TEST_F(ScannerTest, ReadInstruction) {
   struct Case {
     const char* title;
     std::string text;
@@ -285,7 +285,7 @@ TEST_F(Scanner, ReadInstruction) {
   }
 }
 
-TEST_F(Scanner, InstructionEntriesBeyondTheCountAreKept) {
+TEST_F(ScannerTest, InstructionEntriesBeyondTheCountAreKept) {
   Run([&] { scanner::ReadInstruction("<?X A=1 B=2>"); });
   Run([&] { scanner::ReadInstruction("<?Y C=3>"); });
   EXPECT_EQ(scan.InstructionTable.count, 1);
@@ -296,7 +296,7 @@ TEST_F(Scanner, InstructionEntriesBeyondTheCountAreKept) {
 
 // ---- end tags and declarations ----
 
-TEST_F(Scanner, ReadEndTag) {
+TEST_F(ScannerTest, ReadEndTag) {
   struct Case {
     std::string text;
     const char* name;  // nullptr: nothing returned
@@ -324,7 +324,7 @@ TEST_F(Scanner, ReadEndTag) {
   }
 }
 
-TEST_F(Scanner, SkipDeclarationHonoursCommentsOnly) {
+TEST_F(ScannerTest, SkipDeclarationHonoursCommentsOnly) {
   struct Case {
     const char* text;
     const char* rest;
@@ -348,7 +348,7 @@ TEST_F(Scanner, SkipDeclarationHonoursCommentsOnly) {
   }
 }
 
-TEST_F(Scanner, SkipCommentStartsBehindTheBodysFirstCharacter) {
+TEST_F(ScannerTest, SkipCommentStartsBehindTheBodysFirstCharacter) {
   struct Case {
     const char* text;
     int behind;  // offset of the result
@@ -363,7 +363,7 @@ TEST_F(Scanner, SkipCommentStartsBehindTheBodysFirstCharacter) {
   }
 }
 
-TEST_F(Scanner, SkipMarkupDispatchesByKind) {
+TEST_F(ScannerTest, SkipMarkupDispatchesByKind) {
   const char text[] = "<!x><?P Q=1></E><S T=2>";
   Outcome o = Run([&] {
     const char* p = text;

@@ -5,6 +5,7 @@
 
 #include "platform/dialog.h"
 #include "verifier/scanner/char_class.h"
+#include "verifier/scanner/reading.h"
 #include "verifier/scanner/scanner.h"
 #include "verifier/scanner/warnings.h"
 
@@ -12,7 +13,10 @@ namespace scanner {
 
 namespace {
 
-void CopyName(char* to, const char* from) { std::memcpy(to, from, std::strlen(from) + 1); }
+// Copies a text of known length and its NUL.
+void CopyText(char* to, const char* from, int length) {
+  std::memcpy(to, from, static_cast<std::size_t>(length) + 1);
+}
 
 // An apostrophe inside a value closes it only when the end of the text, a
 // '=' or a '>' comes before any further apostrophe or '"'; so a value such
@@ -42,7 +46,7 @@ enum class AttributeSyntax { Tag, Instruction };
 // blanks and a value. Returns the new ScanPosition, or nullptr after the
 // complaint, with ScanPosition where the error was found.
 const char* ReadOneAttribute(const char* place, char* name, char* value, AttributeSyntax syntax) {
-  CopyName(name, ReadName(place));
+  CopyText(name, scan.NameBuffer, detail::ReadAttributeNameAt(place));
   const char* p = SkipBlanks(scan.ScanPosition);
   if (*p != '=') {
     if (syntax == AttributeSyntax::Instruction) {
@@ -54,7 +58,7 @@ const char* ReadOneAttribute(const char* place, char* name, char* value, Attribu
   }
   p = SkipBlanks(p + 1);
   if (*p == '"' || *p == '\'') {
-    CopyName(value, ReadQuotedValue(p));
+    CopyText(value, scan.ValueBuffer, detail::ReadQuotedValueAt(p));
     return scan.ScanPosition;
   }
   if (detail::IsName(*p)) return ReadUnquotedValue(p, value);
@@ -100,7 +104,7 @@ Table* ReadAttributes(Table& table, AttributeSyntax syntax) {
 Table* ReadStartTag(const char* opener) {
   Table& table = scan.AttributeTable;
   scan.LastTagStart = opener;
-  CopyName(table.name, ReadTagName(opener));
+  CopyText(table.name, scan.TagNameBuffer, detail::ReadTagNameAt(opener));
   SkipBlanks(scan.ScanPosition);
   for (AttributeEntry& entry : table.entries) {
     entry.name[0] = '\0';
@@ -118,7 +122,8 @@ const char* ReadAttribute(const char* place, char* name, char* value) {
 // entries keep what earlier instructions left beyond the new count.
 Table* ReadInstruction(const char* opener) {
   Table& table = scan.InstructionTable;
-  CopyName(table.name, ReadInstructionName(opener));
+  const char* name = ReadInstructionName(opener);
+  CopyText(table.name, name, static_cast<int>(std::strlen(name)));
   SkipBlanks(scan.ScanPosition);
   return ReadAttributes(table, AttributeSyntax::Instruction);
 }
@@ -130,11 +135,12 @@ const char* ReadInstructionAttribute(const char* place, char* name, char* value)
   return ReadOneAttribute(place, name, value, AttributeSyntax::Instruction);
 }
 
-// Returns the value, at most ValueLimit characters, in its own buffer, with
-// ScanPosition behind the closing quote. A tab or line feed is stored as a
-// space and a carriage return is dropped. The program ends (W0011) when
-// the value would pass ValueLimit or the text ends inside it.
-const char* ReadQuotedValue(const char* quote) {
+// Stores the value, at most ValueLimit characters, in its own buffer and
+// returns its length, with ScanPosition behind the closing quote. A tab or
+// line feed is stored as a space and a carriage return is dropped. The
+// program ends (W0011) when the value would pass ValueLimit or the text
+// ends inside it.
+int detail::ReadQuotedValueAt(const char* quote) {
   char* const out = scan.ValueBuffer;
   const char q = *quote;
   if (q == '\0') {  // no quote at all: the text has ended inside the value
@@ -157,7 +163,12 @@ const char* ReadQuotedValue(const char* quote) {
   }
   out[n] = '\0';
   scan.ScanPosition = p + 1;
-  return out;
+  return n;
+}
+
+const char* ReadQuotedValue(const char* quote) {
+  detail::ReadQuotedValueAt(quote);
+  return scan.ValueBuffer;
 }
 
 }  // namespace scanner

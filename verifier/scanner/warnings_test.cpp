@@ -17,7 +17,7 @@ std::string Bytes(const char (&text)[N]) {
   return std::string(text, N - 1);
 }
 
-class Warnings : public scanner_test::ScannerEnv {
+class ScannerWarnings : public scanner_test::ScannerEnv {
  protected:
   // The text of the one box that ShowWarning(code, argument) shows.
   std::string Shown(const char* code, const char* argument) {
@@ -33,7 +33,7 @@ class Warnings : public scanner_test::ScannerEnv {
   }
 };
 
-TEST_F(Warnings, LineIsTheFormatWithItsEscapesResolved) {
+TEST_F(ScannerWarnings, LineIsTheFormatWithItsEscapesResolved) {
   WriteMessages(
       "W0003 Tag name\\t\"%ls\" is too long.\\nShorten it to 32 \\\\ \\q letters.\\\n");
   const std::string name33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG";
@@ -41,7 +41,7 @@ TEST_F(Warnings, LineIsTheFormatWithItsEscapesResolved) {
             "W0003 Tag name\t\"" + name33 + "\" is too long.\nShorten it to 32 \\ q letters.");
 }
 
-TEST_F(Warnings, FirstLineThatBeginsWithTheExactCodeWins) {
+TEST_F(ScannerWarnings, FirstLineThatBeginsWithTheExactCodeWins) {
   struct Case {
     const char* title;
     std::string file;
@@ -72,7 +72,7 @@ TEST_F(Warnings, FirstLineThatBeginsWithTheExactCodeWins) {
   }
 }
 
-TEST_F(Warnings, LinesOver127CharactersAreSplit) {
+TEST_F(ScannerWarnings, LinesOver127CharactersAreSplit) {
   const std::string tail(150, 't');
   WriteMessages("W0004 " + tail + " %ls\n" + std::string(127, 'A') + "W0005 from the rest %ls\n");
   // The W0004 line reaches the format only in its first 127 characters.
@@ -81,14 +81,14 @@ TEST_F(Warnings, LinesOver127CharactersAreSplit) {
   EXPECT_EQ(Shown("W0005", "arg"), "W0005 from the rest arg");
 }
 
-TEST_F(Warnings, ComposedMessageIsCutAtTheBuffer) {
+TEST_F(ScannerWarnings, ComposedMessageIsCutAtTheBuffer) {
   WriteMessages("W0002 %ls|%ls|%ls\n");
   const std::string argument(100, 'a');
   const std::string whole = "W0002 " + argument + "|" + argument + "|" + argument;
   EXPECT_EQ(Shown("W0002", argument.c_str()), whole.substr(0, scanner::MessageBufferSize - 1));
 }
 
-TEST_F(Warnings, MissingFileNamesThePathAndTheCode) {
+TEST_F(ScannerWarnings, MissingFileNamesThePathAndTheCode) {
   std::remove(MessagesPath().c_str());
   win::FlushNameCache();
   EXPECT_EQ(Shown("W0006", "NAME"),
@@ -96,7 +96,7 @@ TEST_F(Warnings, MissingFileNamesThePathAndTheCode) {
             "Error Code is: W0006");
 }
 
-TEST_F(Warnings, FileIsReadAnewForEveryWarningAndCancelActsAsOk) {
+TEST_F(ScannerWarnings, FileIsReadAnewForEveryWarningAndCancelActsAsOk) {
   WriteMessages("W0001 old %ls\n");
   front.QueueAnswer(win::IDCANCEL);
   EXPECT_EQ(Shown("W0001", "a"), "W0001 old a");
@@ -105,7 +105,7 @@ TEST_F(Warnings, FileIsReadAnewForEveryWarningAndCancelActsAsOk) {
   EXPECT_EQ(Shown("W0001", "b"), "W0001 new b");
 }
 
-TEST_F(Warnings, UnrecoverableErrorEndsTheProgramWithStatusOne) {
+TEST_F(ScannerWarnings, UnrecoverableErrorEndsTheProgramWithStatusOne) {
   Outcome o = Run([] { scanner::UnrecoverableError(); });
   EXPECT_TRUE(o.exited);  // Run checks the box: "Unrecoverable Error!", no caption, OK
   EXPECT_EQ(o.status, 1);

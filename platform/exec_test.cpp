@@ -1,0 +1,197 @@
+#include "platform/exec.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/test_support.h"
+
+namespace win {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// Writes its arguments after the first, one a line, and where its standard
+// streams lead, into the file named by the first; exits with 3.
+const char* const Recorder =
+    "#!/bin/sh\n"
+    "out=$1; shift\n"
+    "in=$(readlink /proc/$$/fd/0); so=$(readlink /proc/$$/fd/1)\n"
+    "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+    "  printf 'stdin=%s\\n' \"$in\"\n"
+    "  printf 'stdout=%s\\n' \"$so\"\n"
+    "  printf 'ppid=%s\\n' \"$PPID\"\n"
+    "} > \"$out.part\"\n"
+    "mv \"$out.part\" \"$out\"\n"
+    "exit 3\n";
+
+class ExecTest : public ::testing::Test {
+ protected:
+  ExecTest() : ini_(dir_ / "win.ini") {
+    const char* path = getenv("PATH");
+    oldPath_ = path != nullptr ? path : "";
+  }
+  ~ExecTest() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    SetExecHook(nullptr);
+    SetBeforeExecHook(nullptr);
+  }
+
+  std::string Script(const std::string& name, const char* body = Recorder, mode_t mode = 0755) {
+    std::string p = dir_ / name;
+    WriteFile(p, body);
+    chmod(p.c_str(), mode);
+    return p;
+  }
+
+  // Waits for a detached program's output; generous, so a slow machine
+  // does not fail the test, and returns as soon as the file is there.
+  static std::string AwaitFile(const std::string& path) {
+    for (int i = 0; i < 6000 && !Exists(path); ++i) {
+      timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    return ReadFile(path);
+  }
+
+  testing::TempDir dir_;
+  testing::ScopedWinIni ini_;
+  std::string oldPath_;
+};
+
+TEST_F(ExecTest, CommandLinesSplitAtBlanksAndFindTheirProgram) {
+  const std::string bin = dir_ / "Bin";
+  Script("Bin/MyTool");
+  Script("Bin/prog.exe");
+  Script("Bin/skipme");
+  Script("Other/skipme", Recorder, 0644);  // first on PATH, but cannot run
+  Script("Work/localtool");
+  WriteFile(dir_ / "win.ini", "[Drives]\nC=" + dir_.path() + "\n");
+  setenv("PATH", (dir_ / "Other" + ":" + bin).c_str(), 1);
+  ASSERT_EQ(ChangeDirectory((dir_ / "Work").c_str()), 0);
+
+  struct Case {
+    std::string line;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"  C:\\BIN\\MYTOOL\t a  b\t\tc  ", {bin + "/MyTool", "a", "b", "c"}},
+      {bin + "/mytool x", {bin + "/MyTool", "x"}},
+      {"mytool", {bin + "/MyTool"}},                      // along PATH, any case
+      {"PROG -r .25", {bin + "/prog.exe", "-r", ".25"}},  // NAME.EXE
+      {"skipme", {bin + "/skipme"}},
+      {"localtool", {"localtool"}},  // not looked for in the current directory
+      {"./localtool", {"./localtool"}},
+      {"Q:\\tool a", {"Q:\\tool", "a"}},  // unmapped drive: as written
+      {"", {}},
+      {" \t ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line.c_str()), c.words) << c.line;
+}
+
+TEST_F(ExecTest, NothingInTheLineIsInterpretedByAShell) {
+  const std::string rec = Script("rec");
+  const std::string out = dir_ / "out.txt";
+  const std::string pwned = dir_ / "PWNED";
+  ASSERT_EQ(dir_.path().find_first_of(" \t"), std::string::npos);
+  ASSERT_EQ(ChangeDirectory(dir_.path().c_str()), 0);
+  const std::string line = rec + " " + out + " a;b | c $(touch " + pwned + ") `id` \"two words\" 'q' x>y back\\slash $HOME";
+
+  EXPECT_EQ(RunAndWait(line.c_str()), 3) << "the program's exit status";
+  const std::string expected = "a;b\n|\nc\n$(touch\n" + pwned + ")\n`id`\n\"two\nwords\"\n'q'\nx>y\n"
+                               "back\\slash\n$HOME\n";
+  const std::string got = ReadFile(out);
+  EXPECT_EQ(got.substr(0, expected.size()), expected);
+  EXPECT_NE(got.find("stdin=/dev/null\n"), std::string::npos) << got;
+  EXPECT_FALSE(Exists(pwned));
+  EXPECT_FALSE(Exists(dir_ / "y"));
+}
+
+TEST_F(ExecTest, WinExecStartsDetachedWithoutWaitingOrLeavingAChild) {
+  const std::string rec = Script("Rec.sh");
+  const std::string out = dir_ / "detached.txt";
+  int before = 0;
+  SetBeforeExecHook([&before] { ++before; });
+  const std::string line = dir_ / "REC.SH" + " " + out + " arg";
+  UINT r = WinExec(line.c_str(), SW_SHOWNORMAL);
+  EXPECT_GT(r, 31u);
+  EXPECT_EQ(before, 1);
+  // The middle process is already reaped and the program is not ours.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+
+  const std::string got = AwaitFile(out);
+  EXPECT_EQ(got.substr(0, 4), "arg\n");
+  EXPECT_NE(got.find("stdin=/dev/null\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("stdout=/dev/null\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("ppid=" + std::to_string(getpid()) + "\n"), std::string::npos) << got;
+}
+
+TEST_F(ExecTest, FailuresAreToldApart) {
+  const std::string plain = Script("plain.txt", "just text\n", 0644);
+  const std::string noInterp = Script("broken", "#!/nonexistent/interpreter\n");
+  setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
+  int before = 0;
+  SetBeforeExecHook([&before] { ++before; });
+  struct Case {
+    std::string line;
+    UINT winExec;
+    int runAndWait;
+  };
+  const Case cases[] = {
+      {dir_ / "missing arg", 2, -1},
+      {"no-such-program-anywhere", 2, -1},
+      {"Q:\\prog.exe", 2, -1},
+      {"", 2, -1},
+      {plain + " arg", 0, -1},  // found, but cannot be run
+      {noInterp, 0, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WinExec(c.line.c_str(), SW_SHOWNORMAL), c.winExec) << c.line;
+    EXPECT_EQ(RunAndWait(c.line.c_str()), c.runAndWait) << c.line;
+  }
+  EXPECT_EQ(before, 4) << "only the programs that were found were started";
+  EXPECT_EQ(WinExec(nullptr, SW_SHOWNORMAL), 2u);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a failed start leaves no child";
+}
+
+TEST_F(ExecTest, AHookRecordsInsteadOfStarting) {
+  const std::string rec = Script("rec");
+  const std::string out = dir_ / "never.txt";
+  std::vector<std::pair<std::string, int>> calls;
+  SetExecHook([&calls](const std::string& line, int show) {
+    calls.emplace_back(line, show);
+    return 40 + static_cast<int>(calls.size());
+  });
+  int before = 0;
+  SetBeforeExecHook([&before] { ++before; });
+  const std::string line = rec + "  " + out + "  \"x\"";
+  EXPECT_EQ(WinExec(line.c_str(), SW_HIDE), 41u);
+  EXPECT_EQ(RunAndWait(line.c_str()), 42);
+  EXPECT_EQ(WinExec("no-such-program", SW_SHOWNORMAL), 43u);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], std::make_pair(line, static_cast<int>(SW_HIDE)));
+  EXPECT_EQ(calls[1], std::make_pair(line, static_cast<int>(SW_HIDE)));
+  EXPECT_EQ(calls[2].second, SW_SHOWNORMAL);
+  EXPECT_EQ(before, 0);
+  EXPECT_FALSE(Exists(out));
+
+  SetExecHook(nullptr);
+  EXPECT_EQ(RunAndWait(line.c_str()), 3) << "without the hook it runs for real";
+  EXPECT_TRUE(Exists(out));
+}
+
+}  // namespace
+}  // namespace win

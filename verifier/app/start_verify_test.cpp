@@ -1,0 +1,383 @@
+// The verification run, pressed through DLGPROCVERIFY on the scripted
+// front end with the real loader, scanner and checks beneath it.
+#include "verifier/app/start_verify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "verifier/app/app_fixture.h"
+#include "verifier/app/resources.h"
+#include "verifier/checks/reference.h"
+#include "verifier/checks/report.h"
+#include "verifier/frameindex/frameindex.h"
+#include "verifier/scanner/scanner.h"
+
+namespace app {
+namespace {
+
+using Fe = win::ScriptedFrontEnd;
+using testing::FileHeader;
+using testing::FrameHeader;
+using testing::Normalized;
+using win::testing::Exists;
+using win::testing::ReadFile;
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+class StartVerifyTest : public testing::AppTest {
+ protected:
+  // A twelve-frame document whose FILE tag names a frame that is missing.
+  std::string TwelveFrames() {
+    testing::DocSpec spec;
+    spec.frames = 12;
+    spec.file = "<FILE HELP=\"NOWHERE\">";
+    return Write("doc12.ide", spec.Render());
+  }
+  std::string Frames(const std::string& name, const testing::DocSpec& spec) {
+    return Write(name, spec.Render());
+  }
+};
+
+TEST_F(StartVerifyTest, AllFramesFromFiveSkipsTheDocumentHeaderAndCompletes) {
+  const std::string doc = TwelveFrames();
+  const std::string name = Normalized(doc);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    EXPECT_EQ(Fe::Text(dialog, IDC_OUTPUTFILE), Path("doc12.LNK"));
+    win::user::Click(dialog, IDC_ALLMESSAGES);
+    win::user::Type(dialog, IDC_STARTFRAME, "5");
+    const auto boxes = Verify(dialog);
+    ASSERT_EQ(Captions(boxes), std::vector<std::string>{"Status"});
+    EXPECT_EQ(boxes[0].text, "Link Verification Complete");
+    EXPECT_EQ(Fe::Text(dialog, IDC_VERIFYING), "12");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FRAMEERRORS), "0");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "0");
+    EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), "5");  // All Frames leaves it
+    EXPECT_EQ(run.LastResult, RunResult::Completed);
+    EXPECT_EQ(checks::report.CurrentIdeFile, name);
+
+    std::string expected = FileHeader(name);
+    for (int n = 5; n <= 12; ++n) expected += FrameHeader("F" + std::to_string(n));
+    EXPECT_EQ(ReadFile(Path("doc12.LNK")), expected);
+
+    // From frame 1 the header is checked: its entry follows the file
+    // header directly and counts for the file only.
+    win::user::Type(dialog, IDC_STARTFRAME, "1");
+    frontEnd_.QueueAnswer(win::IDYES);
+    EXPECT_EQ(Captions(Verify(dialog)), (std::vector<std::string>{"Warning", "Status"}));
+    const std::string report = ReadFile(Path("doc12.LNK"));
+    EXPECT_EQ(report.rfind(FileHeader(name) + "\r\nTAG", 0), 0u) << report;
+    EXPECT_LT(report.find("NOT FOUND"), report.find(FrameHeader("F1")));
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "1");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FRAMEERRORS), "0");
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, OneFrameAdvancesTheStartFrameAndStaysOnTheLast) {
+  const std::string doc = TwelveFrames();
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    win::user::Click(dialog, IDC_ALLMESSAGES);
+    win::user::Click(dialog, IDC_VERIFYONE);
+    win::user::Type(dialog, IDC_STARTFRAME, "3");
+    EXPECT_TRUE(Captions(Verify(dialog)).empty());
+    EXPECT_EQ(Fe::Text(dialog, IDC_VERIFYING), "3");
+    EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), "4");
+
+    // Goto ZUVA Author opens the document at the frame just verified.
+    win::user::Click(dialog, IDC_GOTOAUTHOR);
+    ASSERT_EQ(commands_.size(), 1u);
+    EXPECT_EQ(commands_[0], "Z:/programs/kompo.exe -userid00001 !" + Normalized(doc) + "!#3");
+
+    win::user::Type(dialog, IDC_STARTFRAME, "12");
+    EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"});
+    EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), "12");
+    EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"});
+    EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), "12");
+
+    const std::string name = Normalized(doc);
+    EXPECT_EQ(ReadFile(Path("doc12.LNK")),
+              FileHeader(name) + FrameHeader("F3") + FrameHeader("F12") + FrameHeader("F12"));
+
+    // An All Frames run that reached the end leaves the next one-frame
+    // run's start frame where it was, once.
+    win::user::Click(dialog, IDC_VERIFYALL);
+    win::user::Type(dialog, IDC_STARTFRAME, "11");
+    frontEnd_.QueueAnswer(win::IDYES);  // Append is off again: replace
+    EXPECT_EQ(Captions(Verify(dialog)), (std::vector<std::string>{"Warning", "Status"}));
+    win::user::Click(dialog, IDC_VERIFYONE);
+    win::user::Type(dialog, IDC_STARTFRAME, "3");
+    EXPECT_TRUE(Captions(Verify(dialog)).empty());
+    EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), "3");
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), "4");
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, AStartFrameOutsideTheDocumentIsRefusedAfterTheFileHeader) {
+  const std::string doc = TwelveFrames();
+  const char* starts[] = {"0", "13", "", "abc", "65537", " 3x", "-1"};
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    for (const char* start : starts) {
+      std::remove(Path("doc12.LNK").c_str());
+      win::FlushNameCache();
+      win::SetDlgItemText(dialog, IDC_STARTFRAME, start);
+      const auto boxes = Verify(dialog);
+      ASSERT_EQ(Captions(boxes), std::vector<std::string>{"ERROR"}) << start;
+      EXPECT_EQ(boxes[0].text, "Invalid starting frame number");
+      EXPECT_EQ(run.LastResult, RunResult::InvalidStart);
+      EXPECT_EQ(checks::report.ReportFile, win::HFILE_ERROR);
+      EXPECT_EQ(ReadFile(Path("doc12.LNK")), FileHeader(Normalized(doc))) << start;
+      EXPECT_EQ(Fe::Text(dialog, IDC_VERIFYING), "");
+      EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), start);
+    }
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, ErrorsOnlyDeletesAReportWithoutErrors) {
+  testing::DocSpec spec;
+  spec.frames = 2;
+  spec.attrs[1] = "NEXT=\"F2\"";
+  const std::string doc = Frames("clean.ide", spec);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"});
+    EXPECT_FALSE(Exists(Path("clean.LNK")));
+    EXPECT_FALSE(Fe::Enabled(dialog, IDC_VIEWOUTPUT));
+
+    // Report All Messages keeps it, with every FOUND entry.
+    win::user::Click(dialog, IDC_ALLMESSAGES);
+    Verify(dialog);
+    EXPECT_TRUE(Fe::Enabled(dialog, IDC_VIEWOUTPUT));
+    const std::string name = Normalized(doc);
+    EXPECT_EQ(ReadFile(Path("clean.LNK")),
+              FileHeader(name) + FrameHeader("F1") +
+                  "\r\nTAG           :  'FRAME'\r\nATTRIBUTE:  'NEXT'\r\n"
+                  "MESSAGE : FRAME 'F2' FOUND\r\n" +
+                  FrameHeader("F2"));
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, AReportThatHeldEarlierContentIsKeptWhenAppendedToWithoutErrors) {
+  testing::DocSpec spec;
+  const std::string doc = Frames("clean.ide", spec);
+  Write("clean.LNK", "earlier report\r\n");
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    win::user::Click(dialog, IDC_APPEND);
+    Verify(dialog);
+    EXPECT_EQ(ReadFile(Path("clean.LNK")), "earlier report\r\n" + FileHeader(Normalized(doc)));
+    EXPECT_TRUE(Fe::Enabled(dialog, IDC_VIEWOUTPUT));
+
+    // Created by this run and holding no error: deleted.
+    std::remove(Path("clean.LNK").c_str());
+    win::FlushNameCache();
+    Verify(dialog);
+    EXPECT_FALSE(Exists(Path("clean.LNK")));
+    EXPECT_FALSE(Fe::Enabled(dialog, IDC_VIEWOUTPUT));
+
+    // An empty report counts as one this run made.
+    Write("clean.LNK", "");
+    Verify(dialog);
+    EXPECT_FALSE(Exists(Path("clean.LNK")));
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, OneFrameRunsOnOneFileShareTheFileHeaderAndSumTheirErrors) {
+  testing::DocSpec spec;
+  spec.frames = 3;
+  spec.attrs[1] = "NEXT=\"MISSING\"";
+  spec.attrs[2] = "PREVIOUS=\"GONE\" NEXT=\"LOST\"";
+  const std::string doc = Frames("errors.ide", spec);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    win::user::Click(dialog, IDC_VERIFYONE);
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FRAMEERRORS), "1");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "1");
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FRAMEERRORS), "2");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "3");
+    EXPECT_EQ(Fe::Text(dialog, IDC_STARTFRAME), "3");
+
+    const std::string report = ReadFile(Path("errors.LNK"));
+    EXPECT_EQ(Count(report, "FILE TO VERIFY"), 1u);
+    EXPECT_EQ(Count(report, "NOT FOUND"), 3u);
+    EXPECT_EQ(report.rfind(FileHeader(Normalized(doc)) + FrameHeader("F1"), 0), 0u);
+
+    // All Frames starts the count afresh every run.
+    win::user::Click(dialog, IDC_VERIFYALL);
+    win::user::Click(dialog, IDC_APPEND);  // on, by the user
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "3");
+    EXPECT_EQ(Count(ReadFile(Path("errors.LNK")), "FILE TO VERIFY"), 1u);
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, AnotherFileBetweenRunsResetsTheCountAndWritesItsHeader) {
+  testing::DocSpec spec;
+  spec.attrs[1] = "NEXT=\"MISSING\"";
+  const std::string a = Frames("a.ide", spec);
+  const std::string b = Frames("b.ide", spec);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, a);
+    win::user::Click(dialog, IDC_VERIFYONE);
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "1");
+    AddAndSelect(dialog, b);  // appending: the report name stays
+    EXPECT_EQ(Fe::Text(dialog, IDC_OUTPUTFILE), Path("a.LNK"));
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "1");
+    win::user::Select(dialog, IDC_FILELIST, 0);
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "1");
+
+    const std::string report = ReadFile(Path("a.LNK"));
+    const std::size_t first = report.find(FileHeader(Normalized(a)));
+    const std::size_t second = report.find(FileHeader(Normalized(b)));
+    const std::size_t third = report.rfind(FileHeader(Normalized(a)));
+    EXPECT_EQ(first, 0u);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_EQ(Count(report, "NOT FOUND"), 3u);
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, AnExistingReportIsReplacedOnlyAfterYes) {
+  testing::DocSpec spec;
+  spec.attrs[1] = "NEXT=\"MISSING\"";
+  const std::string doc = Frames("doc.ide", spec);
+  Write("doc.LNK", "keep me");
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    const auto boxes = Verify(dialog);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Warning");
+    EXPECT_EQ(boxes[0].text, "File <" + Path("doc.LNK") + "> exists.\r\nOverwrite it?");
+    EXPECT_EQ(boxes[0].type & win::MB_TYPEMASK, win::MB_YESNO);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(run.LastResult, RunResult::OverwriteRefused);
+    EXPECT_EQ(ReadFile(Path("doc.LNK")), "keep me");
+    EXPECT_EQ(Fe::Text(dialog, IDC_VERIFYING), "");
+
+    frontEnd_.QueueAnswer(win::IDYES);
+    Verify(dialog);
+    EXPECT_EQ(run.LastResult, RunResult::Completed);
+    const std::string report = ReadFile(Path("doc.LNK"));
+    EXPECT_EQ(report.rfind(FileHeader(Normalized(doc)), 0), 0u);
+    EXPECT_EQ(Count(report, "NOT FOUND"), 1u);
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, RunsThatCannotStartSayWhyAndLeaveTheDialog) {
+  testing::DocSpec spec;
+  const std::string doc = Frames("doc.ide", spec);
+  RunDialog([&](win::HWND dialog) {
+    win::EnableDlgItem(dialog, IDC_VIEWOUTPUT, win::FALSE);
+    auto boxes = Verify(dialog);  // nothing selected
+    ASSERT_EQ(Captions(boxes), std::vector<std::string>{"ERROR"});
+    EXPECT_EQ(boxes[0].text, "Could not load IDE file. Make sure a file has been selected.");
+    EXPECT_EQ(run.LastResult, RunResult::LoadFailed);
+    EXPECT_TRUE(Fe::Enabled(dialog, IDC_VIEWOUTPUT));
+
+    AddAndSelect(dialog, Path("missing.ide"));
+    boxes = Verify(dialog);
+    ASSERT_EQ(Captions(boxes), std::vector<std::string>{"ERROR"});
+    EXPECT_EQ(boxes[0].text, "Could not load IDE file. Make sure a file has been selected.");
+
+    AddAndSelect(dialog, doc);
+    for (const bool append : {false, true}) {
+      if (append) win::user::Click(dialog, IDC_APPEND);
+      win::SetDlgItemText(dialog, IDC_OUTPUTFILE, Path("no/such/dir/r.lnk").c_str());
+      boxes = Verify(dialog);
+      ASSERT_EQ(Captions(boxes), std::vector<std::string>{"ERROR"});
+      EXPECT_EQ(boxes[0].text, "Cannot open output file");
+      EXPECT_EQ(run.LastResult, RunResult::ReportNotOpened);
+    }
+    EXPECT_EQ(Fe::Text(dialog, IDC_VERIFYING), "");
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, TheMarkupOpenerComesBackAfterEveryFrame) {
+  testing::DocSpec spec;
+  spec.frames = 2;
+  // Frame 1 opens markup with '[' from its SET on, so its '<' tag is text.
+  spec.bodies[1] = "<?SET MARKUPST=\"[\">\n<GRAPHIC BOARDNO=\"hidden.pic\">\n[/FRAME]";
+  spec.attrs[2] = "NEXT=\"MISSING\"";
+  const std::string doc = Frames("set.ide", spec);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    Verify(dialog);
+    EXPECT_EQ(scanner::scan.MarkupStartChar, '<');
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "1");
+    const std::string report = ReadFile(Path("set.LNK"));
+    EXPECT_EQ(report.find("hidden.pic"), std::string::npos);
+    EXPECT_NE(report.find("MISSING"), std::string::npos);
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+// The reload of the document being verified fails for this test's document.
+int FailReloadOfVerified(char* name) {
+  if (std::strstr(name, "verified.ide") != nullptr) return 0;
+  return frameindex::LoadIdeFile(name);
+}
+
+TEST_F(StartVerifyTest, AFailedReloadEndsTheRunWithTheCountsShown) {
+  testing::DocSpec other;
+  other.frames = 1;
+  Frames("other.ide", other);
+  testing::DocSpec spec;
+  spec.frames = 2;
+  spec.attrs[1] = "PREVIOUS=\"LOST\" NEXT=\"!other.ide!F1\"";
+  spec.attrs[2] = "NEXT=\"ALSOLOST\"";
+  const std::string doc = Frames("verified.ide", spec);
+
+  checks::referenceHooks.LoadIdeFile = FailReloadOfVerified;
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    const auto boxes = Verify(dialog);
+    ASSERT_EQ(Captions(boxes), std::vector<std::string>{"ERROR"});
+    EXPECT_NE(boxes[0].text.find(Normalized(doc)), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(run.LastResult, RunResult::ReloadFailed);
+    EXPECT_EQ(checks::report.ReportFile, win::HFILE_ERROR);
+    EXPECT_EQ(Fe::Text(dialog, IDC_VERIFYING), "1");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FRAMEERRORS), "1");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "1");
+    // Frame 2 was not walked; the report keeps what was written.
+    const std::string report = ReadFile(Path("verified.LNK"));
+    EXPECT_NE(report.find("LOST"), std::string::npos);
+    EXPECT_EQ(report.find("ALSOLOST"), std::string::npos);
+
+    // The next run loads the document afresh.
+    checks::referenceHooks.LoadIdeFile = nullptr;
+    frontEnd_.QueueAnswer(win::IDYES);
+    EXPECT_EQ(Captions(Verify(dialog)), (std::vector<std::string>{"Warning", "Status"}));
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "2");
+    win::user::Click(dialog, IDC_EXIT);
+  });
+  checks::referenceHooks.LoadIdeFile = nullptr;
+}
+
+}  // namespace
+}  // namespace app
