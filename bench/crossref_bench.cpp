@@ -51,16 +51,15 @@ WalkResult Walk(const std::string& dir) {
     std::fprintf(stderr, "crossref_bench: %s/main.ide does not load\n", dir.c_str());
     std::exit(1);
   }
-  checks::report.ReportFile =
-      win::OpenFile(reportName.c_str(), win::OF_CREATE | win::OF_READWRITE);
+  checks::report.ReportFile = win::OpenFile(reportName.c_str(), win::OF_CREATE | win::OF_READWRITE);
   const int count = frameindex::frameIndex.FrameCount;
   for (int n = 1; n <= count && !checks::ReloadFailed(); ++n) {
     if (n == 1) checks::CheckDocumentHeader();
     const frameindex::FrameIndexRecord* record =
         frameindex::GetFrameRecord(frameindex::frameIndex.FrameIndex, count, n);
     if (record == nullptr) continue;
-    std::snprintf(checks::report.CurrentFrameLabel, sizeof checks::report.CurrentFrameLabel,
-                  "%s", record->label);
+    std::snprintf(checks::report.CurrentFrameLabel, sizeof checks::report.CurrentFrameLabel, "%s",
+                  record->label);
     scanner::scan.ScanPosition = frameindex::document.DocumentText + record->offset;
     checks::report.FrameHeaderWritten = false;
     checks::report.FrameErrorCount = 0;
@@ -69,8 +68,7 @@ WalkResult Walk(const std::string& dir) {
   }
   win::_lclose(checks::report.ReportFile);
   WalkResult result;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.frames = count;
   result.errors = checks::report.FileErrorCount;
   if (checks::ReloadFailed()) {
@@ -109,6 +107,7 @@ int main(int argc, char** argv) {
   if (chdir(home.c_str()) != 0) return 1;
 
   std::printf("ratio crossref-scaling %.2f\n", bestLarge.seconds / bestNormal.seconds);
+  std::fflush(stdout);
   std::fprintf(stderr,
                "  crossref-scaling  %8.2f ms (4x documents) against %8.2f ms (1x); "
                "%d frames, %u and %u NOT FOUND\n",

@@ -5,11 +5,15 @@
 //   ratio warm-load/cat     LoadIdeFile with a current index   /  cat FILE > /dev/null
 //   ratio scan/memchr       BuildFrameIndex on the loaded text  /  one memchr pass over it
 //   ratio cached-load/cat   LoadIdeFile of the document kept from before  /  cat
+//   ratio first-load/cat    the warm load as the first of a new process  /  cat
 //   peak-rss-mb             the peak memory of a process that makes one warm load
 //
-// Each side is the best of a few repetitions.
+// Each side is the best of a few repetitions. The loads after the first in
+// one process read into the block the previous copy of the document leaves
+// (as the reload of an edited document does); a new process must first have
+// the kernel map and clear fresh memory, which first-load shows.
 //   load_bench FILE            the figures above
-//   load_bench --warm-load FILE  one warm load (the process measured for memory)
+//   load_bench --warm-load FILE  one warm load, its time printed (the process measured for memory)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,21 +57,44 @@ double Best(const std::function<void()>& prepare, const std::function<void()>& w
   return best;
 }
 
-// Runs a program with its output thrown away; returns its exit status and,
-// when asked, its peak resident size in kilobytes. No shell is involved.
-int Run(const std::vector<std::string>& args, long* maxRssKb = nullptr) {
+// Runs a program without a shell. Its output goes to /dev/null, or, when
+// output is given, into a pipe that is read to the end (GNU grep stops at
+// the first match when its output is /dev/null). Returns the exit status,
+// and the child's peak resident size in kilobytes when asked.
+int Run(const std::vector<std::string>& args, std::string* output = nullptr,
+        long* maxRssKb = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  int pipeEnds[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (output != nullptr) {
+    if (pipe(pipeEnds) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (output != nullptr) close(pipeEnds[1]);
   if (spawned != 0) {
     std::fprintf(stderr, "load_bench: cannot start %s: %s\n", argv[0], std::strerror(spawned));
     std::exit(1);
+  }
+  if (output != nullptr) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      output->append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
   }
   int status = 0;
   rusage usage{};
@@ -101,10 +131,28 @@ void Print(const char* name, double ours, double theirs) {
   std::fprintf(stderr, "  %-16s %8.2f ms against %8.2f ms\n", name, ours * 1e3, theirs * 1e3);
 }
 
+// One load in a process of its own, as a first load in the verifier is:
+// prints its time in seconds.
 int WarmLoad(const std::string& file) {
   if (!frameindex::InitFrameIndex()) return 1;
-  return Load(file) ? 0 : 1;
+  int loaded = 0;
+  const double t = Seconds([&] { loaded = Load(file); });
+  std::printf("%.6f\n", t);
+  return loaded ? 0 : 1;
 }
+
+// Gives the file a new change time with its stamp as it was: a kept copy
+// no longer counts as the file, while its index file stays current.
+void Touch(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) std::exit(1);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) std::exit(1);
+}
+
+// Waits until a load of the file may be kept (its change lies in an earlier
+// clock tick).
+void Settle() { ::usleep(50 * 1000); }
 
 }  // namespace
 
@@ -127,17 +175,22 @@ int main(int argc, char** argv) {
   const std::string self = argv[0];
 
   Run({"cat", file});  // warm the page cache
-  const double grep = Best([] {}, [&] { Run({"grep", "-c", "<FRAME", file}); });
+  std::string count;
+  Run({"grep", "-c", "<FRAME", file}, &count);
+  const double grep = Best([] {}, [&] {
+    std::string discarded;
+    Run({"grep", "-c", "<FRAME", file}, &discarded);
+  });
   const double cat = Best([] {}, [&] { Run({"cat", file}); });
 
-  const double build = Best(
-      [&] {
-        std::remove(index.c_str());
-        Fresh();
-      },
-      [&] { MustLoad(file); });
-  const double warm = Best(Fresh, [&] { MustLoad(file); });
-  // The document stays kept after a load, so these are served from memory.
+  // Each load after the first reads into the block its predecessor, a copy
+  // of the same file, leaves behind, as the reload of an edited document does.
+  Fresh();
+  const double build = Best([&] { std::remove(index.c_str()); }, [&] { MustLoad(file); });
+  const double warm = Best([&] { Touch(file); }, [&] { MustLoad(file); });
+  Settle();
+  MustLoad(file);
+  // Kept from the load before: served from memory.
   const double cached = Best([] {}, [&] { MustLoad(file); });
 
   char* text = frameindex::document.DocumentText;
@@ -152,16 +205,25 @@ int main(int argc, char** argv) {
   frameindex::ResetFrameIndex();
 
   long rssKb = 0;
-  if (Run({self, "--warm-load", file}, &rssKb) != 0) {
-    std::fprintf(stderr, "load_bench: the warm load failed\n");
-    return 1;
+  double first = 1e30;
+  for (int i = 0; i < Repetitions; ++i) {
+    std::string seconds;
+    long kb = 0;
+    if (Run({self, "--warm-load", file}, &seconds, &kb) != 0) {
+      std::fprintf(stderr, "load_bench: the warm load failed\n");
+      return 1;
+    }
+    first = std::min(first, std::atof(seconds.c_str()));
+    rssKb = std::max(rssKb, kb);
   }
-  std::fprintf(stderr, "load_bench: %s, %.1f MB, %d frames\n", file.c_str(),
-               static_cast<double>(st.st_size) / (1 << 20), frames);
+  std::fprintf(stderr, "load_bench: %s, %.1f MB, %d frames (grep counts %s)\n", file.c_str(),
+               static_cast<double>(st.st_size) / (1 << 20), frames,
+               count.empty() ? "nothing" : count.substr(0, count.size() - 1).c_str());
   Print("build/grep", build, grep);
   Print("warm-load/cat", warm, cat);
   Print("scan/memchr", scan, pass);
   Print("cached-load/cat", cached, cat);
+  Print("first-load/cat", first, cat);
   std::printf("peak-rss-mb %ld\n", (rssKb + 1023) / 1024);
   std::remove(ini.c_str());
   return 0;

@@ -34,7 +34,7 @@ class SilentFrontEnd : public win::FrontEnd {
 
 struct Harness {
   std::string dir;
-  std::string home;  // the fuzzer's own directory: its corpus names are relative
+  std::string home;      // the fuzzer's own directory: its corpus names are relative
   std::string document;  // full name of the one loadable IDE file
   std::string input;
   SilentFrontEnd frontEnd;

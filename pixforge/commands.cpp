@@ -6,7 +6,8 @@ namespace {
 constexpr std::string_view kViewerFormat = "%ls\\programs\\peekr.exe %ls";
 constexpr std::string_view kPcxReaderFormat = "%ls\\programs\\rdpcx %ls %ls\\temp.bit";
 constexpr std::string_view kMacReaderFormat = "%ls\\programs\\rdmac %ls\\temp.bit %ls";
-constexpr std::string_view kReducedPcxWriterFormat = "%ls\\programs\\wrpcx %ls\\temp.bit %ls -r %ls";
+constexpr std::string_view kReducedPcxWriterFormat =
+    "%ls\\programs\\wrpcx %ls\\temp.bit %ls -r %ls";
 
 struct WriterEntry {
   OutputType type;

@@ -126,7 +126,9 @@ std::string InputStem(std::string_view input) {
 
 // Command lines are split at blanks, so a name holding one cannot be
 // passed whole.
-bool HoldsBlank(std::string_view name) { return name.find_first_of(" \t") != std::string_view::npos; }
+bool HoldsBlank(std::string_view name) {
+  return name.find_first_of(" \t") != std::string_view::npos;
+}
 
 struct FileStamp {
   bool exists = false;

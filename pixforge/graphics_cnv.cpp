@@ -119,7 +119,8 @@ void ChooseNoReduction(HWND dialog) {
 // The viewer is started and left alone: whether it could start is not
 // the dialog's concern.
 void ViewOutputFile(HWND dialog) {
-  const std::string command = ViewerCommand(program.ProductDir, ControlText(dialog, IDC_OUTPUT_FILE));
+  const std::string command =
+      ViewerCommand(program.ProductDir, ControlText(dialog, IDC_OUTPUT_FILE));
   WinExec(command.c_str(), SW_SHOWNORMAL);
 }
 

@@ -87,7 +87,7 @@ TEST(ReductionArg, IsADotAndTwoDigits) {
   EXPECT_EQ(ReductionArg(99), ".99");
 }
 
-TEST(Commands, ReadersTakeTheirFilesInTheirOwnOrder) {
+TEST(ConverterCommands, ReadersTakeTheirFilesInTheirOwnOrder) {
   EXPECT_EQ(ReaderCommand(InputType::Pcx, "C:\\APPS", "C:\\PICS\\CAT.PCX"),
             "C:\\APPS\\programs\\rdpcx C:\\PICS\\CAT.PCX C:\\APPS\\temp.bit");
   EXPECT_EQ(ReaderCommand(InputType::Mac, "C:\\APPS", "C:\\PICS\\CAT.MAC"),
@@ -98,7 +98,7 @@ TEST(Commands, ReadersTakeTheirFilesInTheirOwnOrder) {
             "C:\\APPS\\\\programs\\rdpcx  C:\\APPS\\\\temp.bit");
 }
 
-TEST(Commands, EveryPairHasItsWriterExceptPcxToPcx) {
+TEST(ConverterCommands, EveryPairHasItsWriterExceptPcxToPcx) {
   struct Case {
     InputType in;
     OutputType out;
@@ -119,11 +119,12 @@ TEST(Commands, EveryPairHasItsWriterExceptPcxToPcx) {
     ASSERT_TRUE(writer.has_value()) << c.writer;
     EXPECT_STREQ(writer->name, c.writer);
     EXPECT_EQ(WriterCommand(*writer, "C:\\APPS", "C:\\PICS\\CAT.X", ""),
-              std::string("C:\\APPS\\programs\\") + c.writer + " C:\\APPS\\temp.bit C:\\PICS\\CAT.X");
+              std::string("C:\\APPS\\programs\\") + c.writer +
+                  " C:\\APPS\\temp.bit C:\\PICS\\CAT.X");
   }
 }
 
-TEST(Commands, OnlyThePcxWriterTakesTheReduction) {
+TEST(ConverterCommands, OnlyThePcxWriterTakesTheReduction) {
   const auto wrpcx = FindWriter(InputType::Mac, OutputType::Pcx);
   ASSERT_TRUE(wrpcx.has_value());
   EXPECT_EQ(WriterCommand(*wrpcx, "C:\\APPS", "C:\\PICS\\CAT.PCX", ".25"),
@@ -134,7 +135,7 @@ TEST(Commands, OnlyThePcxWriterTakesTheReduction) {
             "C:\\APPS\\programs\\wrbmp C:\\APPS\\temp.bit C:\\PICS\\CAT.BMP");
 }
 
-TEST(Commands, LongPartsAreNeverCut) {
+TEST(ConverterCommands, LongPartsAreNeverCut) {
   const std::string dir = "C:\\" + std::string(64, 'D');       // 67 characters
   const std::string out = "C:\\" + std::string(72, 'O') + ".PCX";  // 79 characters
   const auto wrpcx = FindWriter(InputType::Mac, OutputType::Pcx);
@@ -144,13 +145,13 @@ TEST(Commands, LongPartsAreNeverCut) {
   EXPECT_EQ(ViewerCommand(dir, out), dir + "\\programs\\peekr.exe " + out);
 }
 
-TEST(Commands, FormatFillsSlotsInOrder) {
+TEST(ConverterCommands, FormatFillsSlotsInOrder) {
   EXPECT_EQ(FormatCommand("a%lsb%lsc", {"1", "2"}), "a1b2c");
   EXPECT_EQ(FormatCommand("%ls%ls", {"%ls", "x"}), "%lsx");  // a text is not a format
   EXPECT_EQ(FormatCommand("a%ls", {}), "a");
 }
 
-TEST(Resources, FilterStringAndTemplatesAreThere) {
+TEST(PixforgeResources, FilterStringAndTemplatesAreThere) {
   char buffer[256];
   const int n = LoadString(nullptr, IDS_FILE_FILTER, buffer, sizeof buffer);
   EXPECT_EQ(n, 183);

@@ -22,7 +22,7 @@ namespace {
 using win::HWND;
 namespace user = win::user;
 
-class MainWindowTest : public ::testing::Test {
+class PixforgeStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win::ResetWindows();
@@ -57,7 +57,7 @@ class MainWindowTest : public ::testing::Test {
   win::FrontEnd* previous_ = nullptr;
 };
 
-TEST_F(MainWindowTest, WithoutAProductDirectoryTheProgramEndsSilently) {
+TEST_F(PixforgeStartTest, WithoutAProductDirectoryTheProgramEndsSilently) {
   const char* inis[] = {
       "",                                // no WIN.INI content at all
       "[Drives]\nC=/tmp\n",              // no zuva section
@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, WithoutAProductDirectoryTheProgramEndsSilently) {
   }
 }
 
-TEST_F(MainWindowTest, TheDialogOpensAndTheProgramEndsWithIt) {
+TEST_F(PixforgeStartTest, TheDialogOpensAndTheProgramEndsWithIt) {
   WriteIni("[ZUVA]\nAPPLDIR = C:\\APPS\n");
   scripted.AddScript([](HWND d) {
     EXPECT_EQ(d->tmpl, &GraphicsCnvBox());
@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, TheDialogOpensAndTheProgramEndsWithIt) {
   EXPECT_EQ(started[0], "C:\\APPS\\programs\\peekr.exe C:\\PICS\\CAT.BMP");
 }
 
-TEST_F(MainWindowTest, ASecondCopyDoesNotRegisterTheClassAgain) {
+TEST_F(PixforgeStartTest, ASecondCopyDoesNotRegisterTheClassAgain) {
   WriteIni("[zuva]\nappldir=C:\\APPS\n");
   scripted.AddScript([](HWND d) { user::Click(d, IDC_EXIT); });
   scripted.AddScript([](HWND d) { user::Click(d, IDC_EXIT); });
@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, ASecondCopyDoesNotRegisterTheClassAgain) {
   EXPECT_EQ(scripted.endedDialogs().size(), 2u);
 }
 
-TEST_F(MainWindowTest, AProductDirectoryIsTakenUpTo67CharactersAndNeverCut) {
+TEST_F(PixforgeStartTest, AProductDirectoryIsTakenUpTo67CharactersAndNeverCut) {
   const std::string fits = "C:\\" + std::string(64, 'D');
   WriteIni("[zuva]\nappldir=" + fits + "\n");
   scripted.AddScript([](HWND d) { user::Click(d, IDC_EXIT); });
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, AProductDirectoryIsTakenUpTo67CharactersAndNeverCut) {
   EXPECT_STREQ(program.ProductDir, "");
 }
 
-TEST_F(MainWindowTest, MenuCommands) {
+TEST_F(PixforgeStartTest, MenuCommands) {
   win::Window window;  // stands for the hidden main window
   window.isDialog = false;
   HWND main = &window;

@@ -68,7 +68,8 @@ convert() {
   local from=$1 to=$2 input=$3 output=$4 reader=$5 want=$6
   shift 6
   local err
-  if ! err=$("$PIXFORGE" convert --from "$from" --to "$to" "$@" "$input" -o "$output" 2>&1 >/dev/null); then
+  if ! err=$("$PIXFORGE" convert --from "$from" --to "$to" "$@" "$input" -o "$output" \
+    2>&1 >/dev/null); then
     fail "$from to $to $*: pixforge convert failed: $err"
     return
   fi

@@ -84,8 +84,7 @@ void CheckPictureFile(const scanner::Table* table, int index, bool instruction) 
     CheckInstructionFile(table, index, found, EntryKind::File);
   else
     ReportTagFile(table, index, found, CountBoth);
-  if (found && IsPictureLinkFile(entry.value))
-    CheckPICLinks(table->name, entry.name, entry.value);
+  if (found && IsPictureLinkFile(entry.value)) CheckPICLinks(table->name, entry.name, entry.value);
 }
 
 void CheckHotspot() {
@@ -142,8 +141,7 @@ void CheckSoundFile(const scanner::Table* table, int index) {
 
 void CheckProgramCommand(const scanner::Table* table, int index) {
   const char* command = table->entries[index].value;
-  CheckInstructionFile(table, index, FindProgram(ExtractProgramName(command)),
-                       EntryKind::Program);
+  CheckInstructionFile(table, index, FindProgram(ExtractProgramName(command)), EntryKind::Program);
 }
 
 void ClearHotspotTextStart() { hotspot = HotspotState{}; }

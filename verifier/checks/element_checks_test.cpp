@@ -1,9 +1,10 @@
 // The frame walk: hotspots, GRAPHIC, DISPLAY, PLAY, EXECUTE and SET, the
 // counters of each, and frames that run into the next one.
+#include "verifier/checks/element_checks.h"
+
 #include <gtest/gtest.h>
 
 #include "verifier/checks/checks.h"
-#include "verifier/checks/element_checks.h"
 #include "verifier/checks/test_support.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/scanner.h"
@@ -25,9 +26,9 @@ TEST_F(ElementChecks, Hotspots) {
         "<HOTSPOT><ACTION TYPE=\"x\">gone</HOTSPOT><HOTSPOT></HOTSPOT>"
         "<HOTSPOT>two\r\n</HOTSPOT></FRAME>\n"
         "<FRAME LABEL=\"TWO\"></FRAME><FRAME LABEL=\"x3\"></FRAME></FILE>");
-  EXPECT_EQ(VerifyAll("main.ide", false),
-            HotspotHeader("ONE") + HotspotEntry(false, "nowhere") + HotspotEntry(false, "") +
-                HotspotEntry(false, "two\r\n"));
+  EXPECT_EQ(VerifyAll("main.ide", false), HotspotHeader("ONE") + HotspotEntry(false, "nowhere") +
+                                              HotspotEntry(false, "") +
+                                              HotspotEntry(false, "two\r\n"));
   EXPECT_EQ(frameErrors, (std::vector<int>{3, 0, 0}));
   EXPECT_EQ(report.FileErrorCount, 3);
 
@@ -101,8 +102,9 @@ TEST_F(ElementChecks, GraphicDisplayPlayExecute) {
 // The same missing file in a FRAME tag and in a PLAY instruction: the
 // tag entry's NOT FOUND line has two blanks after the colon, the other one.
 TEST_F(ElementChecks, SameMissingFileInATagAndAnInstruction) {
-  Write("main.ide", "<FILE><FRAME LABEL=\"ONE\" STYLE=\"gone.wav\"><?PLAY SOUND=\"gone.wav\">"
-                    "</FRAME></FILE>");
+  Write("main.ide",
+        "<FILE><FRAME LABEL=\"ONE\" STYLE=\"gone.wav\"><?PLAY SOUND=\"gone.wav\">"
+        "</FRAME></FILE>");
   EXPECT_EQ(VerifyAll("main.ide", false),
             "\r\n*******  FRAME TO VERIFY:  'ONE'  *******\r\n"
             "\r\nTAG           :  'FRAME'\r\nATTRIBUTE:  'STYLE'\r\n"
@@ -124,8 +126,7 @@ TEST_F(ElementChecks, SetMarkupStart) {
   EXPECT_EQ(VerifyAll("main.ide", false),
             FrameHeader("ONE") + InstructionEntry(false, "PLAY", "SOUND", "FILE", "bracket.wav") +
                 HotspotEntry(false, "x<3") + FrameHeader("TWO") +
-                InstructionEntry(false, "PLAY", "SOUND", "FILE", "two.wav") +
-                FrameHeader("THREE") +
+                InstructionEntry(false, "PLAY", "SOUND", "FILE", "two.wav") + FrameHeader("THREE") +
                 InstructionEntry(false, "PLAY", "SOUND", "FILE", "three.wav"));
   EXPECT_EQ(frameErrors, (std::vector<int>{2, 1, 1}));
 }
@@ -140,10 +141,9 @@ TEST_F(ElementChecks, FrameWithoutEndTagRunsIntoTheNext) {
   EXPECT_EQ(VerifyAll("main.ide", false),
             FrameHeader("ONE") + InstructionEntry(false, "PLAY", "SOUND", "FILE", "one.wav") +
                 TagEntry(false, "FRAME", "IMAGE", "FILE", "two.pcx") +
-                InstructionEntry(false, "PLAY", "SOUND", "FILE", "two.wav") +
-                FrameHeader("TWO") + TagEntry(false, "FRAME", "IMAGE", "FILE", "two.pcx") +
-                InstructionEntry(false, "PLAY", "SOUND", "FILE", "two.wav") +
-                FrameHeader("THREE") +
+                InstructionEntry(false, "PLAY", "SOUND", "FILE", "two.wav") + FrameHeader("TWO") +
+                TagEntry(false, "FRAME", "IMAGE", "FILE", "two.pcx") +
+                InstructionEntry(false, "PLAY", "SOUND", "FILE", "two.wav") + FrameHeader("THREE") +
                 InstructionEntry(false, "PLAY", "SOUND", "FILE", "three.wav"));
   EXPECT_EQ(frameErrors, (std::vector<int>{3, 2, 1}));
   EXPECT_EQ(report.FileErrorCount, 6);

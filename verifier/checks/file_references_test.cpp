@@ -1,10 +1,11 @@
 // FileExists, NormalizePath, ExtractProgramName and FindProgram against
 // files in a directory of the test's own.
+#include "verifier/checks/file_references.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "verifier/checks/file_references.h"
 #include "verifier/checks/test_support.h"
 
 namespace checks {
@@ -20,9 +21,14 @@ TEST_F(FileReferences, FileExistsInAnyCaseAndWithEitherSeparator) {
     const char* name;
     bool exists;
   } cases[] = {
-      {"notes.txt", true},        {"NOTES.TXT", true},       {"pics/logo.bmp", true},
-      {"PICS\\LOGO.bmp", true},   {"pics\\missing.bmp", false}, {"missing.txt", false},
-      {"folder", false},          {"", false},
+      {"notes.txt", true},
+      {"NOTES.TXT", true},
+      {"pics/logo.bmp", true},
+      {"PICS\\LOGO.bmp", true},
+      {"pics\\missing.bmp", false},
+      {"missing.txt", false},
+      {"folder", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(FileExists(c.name), c.exists) << c.name;
   EXPECT_TRUE(FileExists(Path("notes.txt").c_str()));
@@ -62,12 +68,12 @@ TEST_F(FileReferences, FindProgramCompletesOnlyNamesWithoutExtension) {
   } cases[] = {
       {"tools.d/runner", true},  // a dot in a directory is no extension
       {"TOOLS.D\\RUNNER", true},
-      {"runner", false},         // only in the directory named
-      {"calc", true},            // completed with .EXE
-      {"CALC.EXE", true},        // tested once, as named
-      {"viewer.exe", false},     // has an extension: not completed
+      {"runner", false},      // only in the directory named
+      {"calc", true},         // completed with .EXE
+      {"CALC.EXE", true},     // tested once, as named
+      {"viewer.exe", false},  // has an extension: not completed
       {"calc.bat", false},
-      {"", true},                // the extensions alone: ".BAT"
+      {"", true},  // the extensions alone: ".BAT"
       {"tools.d/runner.pif", true},
   };
   for (const auto& c : cases) EXPECT_EQ(FindProgram(c.name), c.found) << c.name;

@@ -115,7 +115,8 @@ void CheckDocumentHeader() {
             const ButtonLinkKind kind = GetButtonLinkKind(table);
             report.FrameHeaderWritten = true;
             const char* name = AttributeName(table, i);
-            if (SameName(name, "BITFILE") || (SameName(name, "LINK") && kind != ButtonLinkKind::None))
+            if (SameName(name, "BITFILE") ||
+                (SameName(name, "LINK") && kind != ButtonLinkKind::None))
               CheckButtonAttribute(table, i, kind);
           }
         }

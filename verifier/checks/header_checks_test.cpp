@@ -1,12 +1,13 @@
 // The document header walk and the FILE, FRAME and BUTTON attribute checks:
 // what each checks, the entry kinds and the counters, and BUTTON links by
 // TYPE and POS.
+#include "verifier/checks/header_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "verifier/checks/checks.h"
-#include "verifier/checks/header_checks.h"
 #include "verifier/checks/test_support.h"
 
 namespace checks {
@@ -26,8 +27,7 @@ TEST_F(HeaderChecks, FileTagEntriesGetNoFrameHeaderAndCountTowardTheFile) {
         "<FILE STYLE=\"doc.sty\" DOMAIN=\"gone.dom\" HELP=\"HELPME\" INDEX=\"one\" OTHER=\"x\">\n"
         "<FRAME LABEL=\"ONE\" STYLE=\"doc.sty\"></FRAME>\n"
         "<FRAME LABEL=\"HELPME\"></FRAME></FILE>");
-  EXPECT_EQ(VerifyAll("main.ide", false),
-            TagEntry(false, "FILE", "DOMAIN", "FILE", "gone.dom"));
+  EXPECT_EQ(VerifyAll("main.ide", false), TagEntry(false, "FILE", "DOMAIN", "FILE", "gone.dom"));
   EXPECT_EQ(frameErrors, (std::vector<int>{0, 0}));
   EXPECT_EQ(report.FileErrorCount, 1);
 
@@ -44,18 +44,19 @@ TEST_F(HeaderChecks, FileTagEntriesGetNoFrameHeaderAndCountTowardTheFile) {
 TEST_F(HeaderChecks, MissingHelpFrameAndFrameTagCounts) {
   Write("main.ide",
         "<FILE HELP=\"NOHELP\"><FRAME LABEL=\"ONE\" IMAGE=\"no.pcx\" NEXT=\"#9\"></FRAME></FILE>");
-  EXPECT_EQ(VerifyAll("main.ide", false),
-            TagEntry(false, "FILE", "HELP", "FRAME", "NOHELP") + FrameHeader("ONE") +
-                TagEntry(false, "FRAME", "IMAGE", "FILE", "no.pcx") +
-                TagEntry(false, "FRAME", "NEXT", "FRAME", "#9"));
+  EXPECT_EQ(VerifyAll("main.ide", false), TagEntry(false, "FILE", "HELP", "FRAME", "NOHELP") +
+                                              FrameHeader("ONE") +
+                                              TagEntry(false, "FRAME", "IMAGE", "FILE", "no.pcx") +
+                                              TagEntry(false, "FRAME", "NEXT", "FRAME", "#9"));
   EXPECT_EQ(frameErrors, (std::vector<int>{2}));
   EXPECT_EQ(report.FileErrorCount, 3);
 }
 
 // The header walk runs only when frame 1 is visited.
 TEST_F(HeaderChecks, HeaderIsCheckedOnlyWithFrameOne) {
-  Write("main.ide", "<FILE STYLE=\"gone.sty\"><FRAME LABEL=\"A\"></FRAME>"
-                    "<FRAME LABEL=\"B\"></FRAME></FILE>");
+  Write("main.ide",
+        "<FILE STYLE=\"gone.sty\"><FRAME LABEL=\"A\"></FRAME>"
+        "<FRAME LABEL=\"B\"></FRAME></FILE>");
   EXPECT_EQ(Verify("main.ide", 2, 2, false), "");
   EXPECT_EQ(report.FileErrorCount, 0);
 }
@@ -77,15 +78,22 @@ TEST(ButtonLinkKind, ComesFromTheLastTypeOrElseFromPos) {
     scanner::Table table;
     K kind;
   } cases[] = {
-      {Button({{"TYPE", "FRAME"}}), K::Reference},  {Button({{"TYPE", "pic"}}), K::File},
-      {Button({{"TYPE", "Program"}}), K::File},     {Button({{"TYPE", "NEXT"}}), K::Reference},
-      {Button({{"TYPE", "prev"}}), K::Reference},   {Button({{"TYPE", "INDEX"}}), K::Reference},
-      {Button({{"TYPE", "HELP"}}), K::Reference},   {Button({{"TYPE", "PREVIOUS"}}), K::None},
-      {Button({{"TYPE", "OTHER"}, {"POS", "1"}}), K::None},  // TYPE decides
+      {Button({{"TYPE", "FRAME"}}), K::Reference},
+      {Button({{"TYPE", "pic"}}), K::File},
+      {Button({{"TYPE", "Program"}}), K::File},
+      {Button({{"TYPE", "NEXT"}}), K::Reference},
+      {Button({{"TYPE", "prev"}}), K::Reference},
+      {Button({{"TYPE", "INDEX"}}), K::Reference},
+      {Button({{"TYPE", "HELP"}}), K::Reference},
+      {Button({{"TYPE", "PREVIOUS"}}), K::None},
+      {Button({{"TYPE", "OTHER"}, {"POS", "1"}}), K::None},         // TYPE decides
       {Button({{"TYPE", "PIC"}, {"TYPE", "HELP"}}), K::Reference},  // the last TYPE counts
-      {Button({{"POS", "1"}}), K::Reference},       {Button({{"POS", "2"}}), K::Reference},
-      {Button({{"POS", "3"}}), K::None},            {Button({{"POS", "4"}}), K::Reference},
-      {Button({{"POS", "5"}}), K::Reference},       {Button({{"POS", "05"}}), K::None},
+      {Button({{"POS", "1"}}), K::Reference},
+      {Button({{"POS", "2"}}), K::Reference},
+      {Button({{"POS", "3"}}), K::None},
+      {Button({{"POS", "4"}}), K::Reference},
+      {Button({{"POS", "5"}}), K::Reference},
+      {Button({{"POS", "05"}}), K::None},
       {Button({{"LINK", "x"}}), K::None},
   };
   int row = 0;

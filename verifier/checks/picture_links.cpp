@@ -26,7 +26,8 @@ constexpr int kMagicSize = 6;
 std::string Field(const unsigned char* field, std::size_t size) {
   const void* nul = std::memchr(field, 0, size);
   const std::size_t length =
-      nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - field) : size;
+      nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - field)
+                     : size;
   return std::string(reinterpret_cast<const char*>(field), length);
 }
 
@@ -83,9 +84,8 @@ struct PictureLinkCheck {
 void WriteFrameNote(const ReferenceEntries& self, EntryKind kind, const std::string& value) {
   const bool frame = kind == EntryKind::Frame;
   const std::string message = Quoted(frame ? "FRAME: '" : "FILE: '", value);
-  const std::string note =
-      Quoted(frame ? "This frame is referenced by '" : "This file is referenced by '",
-             self.noteFile);
+  const std::string note = Quoted(
+      frame ? "This frame is referenced by '" : "This file is referenced by '", self.noteFile);
   ReportNoteEntry(self.tag, self.attribute, message.c_str(), note.c_str());
 }
 
@@ -96,8 +96,8 @@ void PictureLinkCheck::Record(int type, const std::string& text) const {
            "This file is referenced by '", "This file is referenced by '");
       break;
     case LinkToProgram:
-      Note(FindProgram(ExtractProgramName(text)), CountBoth, EntryKind::Program, "PROGRAM: '",
-           text, "This program is referenced by '", "This program is referenced by '");
+      Note(FindProgram(ExtractProgramName(text)), CountBoth, EntryKind::Program, "PROGRAM: '", text,
+           "This program is referenced by '", "This program is referenced by '");
       break;
     case LinkToImage:
       Image(text, "FILE: '", "This image is associated with '",

@@ -10,12 +10,12 @@ namespace checks {
 
 constexpr int PictureLinkHeaderSize = 256;
 constexpr int LinkRecordSize = 611;
-constexpr int GraphicNameOffset = 7;    // up to 129 bytes, ending before 136
+constexpr int GraphicNameOffset = 7;  // up to 129 bytes, ending before 136
 constexpr int GraphicNameSize = 129;
 constexpr int RecordCountOffset = 136;  // 16-bit signed, little-endian
 constexpr int RecordTextOffset = 111;   // up to 500 bytes, to the record's end
 constexpr int RecordTextSize = 500;
-constexpr int NeighbourNameSize = 68;   // NEXT and PREVIOUS, each at most 67 and a NUL
+constexpr int NeighbourNameSize = 68;  // NEXT and PREVIOUS, each at most 67 and a NUL
 constexpr int CheckedPictureLinkLimit = 64;
 
 enum LinkRecordType : int {

@@ -1,11 +1,12 @@
 // Picture link files: every record type and note text, nested and cyclic
 // files, the once-per-run rule, the 64-key table, unreadable and malformed
 // files, and fields without their NUL.
+#include "verifier/checks/picture_links.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
 #include "verifier/checks/checks.h"
-#include "verifier/checks/picture_links.h"
 #include "verifier/checks/test_support.h"
 
 namespace checks {
@@ -19,9 +20,7 @@ class PictureLinks : public CheckRun {
   static std::string Note(bool found, const std::string& message, const std::string& note) {
     return NoteEntry(found, "GRAPHIC", "BOARDNO", message, note);
   }
-  void Document(const std::string& frames) {
-    Write("main.ide", "<FILE>" + frames + "</FILE>");
-  }
+  void Document(const std::string& frames) { Write("main.ide", "<FILE>" + frames + "</FILE>"); }
 };
 
 TEST_F(PictureLinks, EveryRecordTypeAndItsNotes) {
@@ -49,22 +48,23 @@ TEST_F(PictureLinks, EveryRecordTypeAndItsNotes) {
   const std::string text = "<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"board.pl\"></FRAME>";
   Document(text);
   const std::string by = "'board.pl'";
-  EXPECT_EQ(VerifyAll("main.ide", true),
-            FrameHeader("ONE") + TagEntry(true, "GRAPHIC", "BOARDNO", "FILE", "board.pl") +
-                Note(true, "GRAPHIC FILE: 'image.bmp'", "This image is associated with " + by) +
-                Note(true, "FILE: 'file.txt'", "This file is referenced by " + by) +
-                Note(false, "FILE: 'nofile.txt'", "This file is referenced by " + by) +
-                Note(true, "PROGRAM: 'prog -a b'", "This program is referenced by " + by) +
-                Note(false, "PROGRAM: 'noprog x'", "This program is referenced by " + by) +
-                Note(true, "FILE: 'img.pcx'", "This image file is referenced by " + by) +
-                Note(false, "FILE: 'noimg.pcx'", "This image is associated with " + by) +
-                Note(true, "FRAME: 'one'", "This frame is referenced by " + by) +
-                Note(false, "FRAME: 'NOFRAME'", "This frame is referenced by " + by) +
-                Note(false, "FILE: '!nodoc.ide!X'", "This file is referenced by " + by) +
-                Note(true, "FRAME: '!other.ide!FAR'", "This frame is referenced by " + by) +
-                Note(true, "NEXT FILE: 'next.bmp'", "This is the next image associated with " + by) +
-                Note(false, "PREVIOUS FILE: 'noprev.bmp'",
-                     "This is the previous image associated with " + by));
+  EXPECT_EQ(
+      VerifyAll("main.ide", true),
+      FrameHeader("ONE") + TagEntry(true, "GRAPHIC", "BOARDNO", "FILE", "board.pl") +
+          Note(true, "GRAPHIC FILE: 'image.bmp'", "This image is associated with " + by) +
+          Note(true, "FILE: 'file.txt'", "This file is referenced by " + by) +
+          Note(false, "FILE: 'nofile.txt'", "This file is referenced by " + by) +
+          Note(true, "PROGRAM: 'prog -a b'", "This program is referenced by " + by) +
+          Note(false, "PROGRAM: 'noprog x'", "This program is referenced by " + by) +
+          Note(true, "FILE: 'img.pcx'", "This image file is referenced by " + by) +
+          Note(false, "FILE: 'noimg.pcx'", "This image is associated with " + by) +
+          Note(true, "FRAME: 'one'", "This frame is referenced by " + by) +
+          Note(false, "FRAME: 'NOFRAME'", "This frame is referenced by " + by) +
+          Note(false, "FILE: '!nodoc.ide!X'", "This file is referenced by " + by) +
+          Note(true, "FRAME: '!other.ide!FAR'", "This frame is referenced by " + by) +
+          Note(true, "NEXT FILE: 'next.bmp'", "This is the next image associated with " + by) +
+          Note(false, "PREVIOUS FILE: 'noprev.bmp'",
+               "This is the previous image associated with " + by));
   // LinkToFile and LinkToFrame count toward the file only.
   EXPECT_EQ(report.FileErrorCount, 6);
   EXPECT_EQ(frameErrors, (std::vector<int>{3}));
@@ -84,8 +84,9 @@ TEST_F(PictureLinks, EveryRecordTypeAndItsNotes) {
 TEST_F(PictureLinks, ShortFileAndEmptyRecordList) {
   Write("short.pl", "PIC1.1" + std::string(94, '\0'));
   Write("none.pl", PicFile{"gone.bmp", {}, 0, "", "gone_prev.bmp"}.Bytes());
-  Document("<FRAME LABEL=\"ONE\"><?DISPLAY PICTURE=\"short.pl\"><?DISPLAY PICTURE=\"none.pl\">"
-           "</FRAME>");
+  Document(
+      "<FRAME LABEL=\"ONE\"><?DISPLAY PICTURE=\"short.pl\"><?DISPLAY PICTURE=\"none.pl\">"
+      "</FRAME>");
   EXPECT_EQ(VerifyAll("main.ide", true),
             FrameHeader("ONE") + InstructionEntry(true, "DISPLAY", "PICTURE", "FILE", "short.pl") +
                 InstructionEntry(true, "DISPLAY", "PICTURE", "FILE", "none.pl") +
@@ -103,16 +104,16 @@ TEST_F(PictureLinks, NestedAndCyclicFiles) {
   Write("b.pl", PicFile{"gone_b.bmp", {}, {}, "B.PL", "a.pl"}.Bytes());
   Write("c.pl", PicFile{"gone_c.bmp", {}, {}, "", "", false}.Bytes());
   Document("<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"a.pl\"></FRAME>");
-  EXPECT_EQ(VerifyAll("main.ide", true),
-            FrameHeader("ONE") + TagEntry(true, "GRAPHIC", "BOARDNO", "FILE", "a.pl") +
-                Note(true, "GRAPHIC FILE: 'a.bmp'", "This image is associated with 'a.pl'") +
-                Note(true, "FILE: 'c.pl'", "This image file is referenced by 'a.pl'") +
-                Note(false, "GRAPHIC FILE: 'gone_c.bmp'", "This image is associated with 'c.pl'") +
-                Note(true, "NEXT FILE: 'b.pl'", "This is the next image associated with 'a.pl'") +
-                Note(false, "GRAPHIC FILE: 'gone_b.bmp'", "This image is associated with 'b.pl'") +
-                Note(true, "NEXT FILE: 'B.PL'", "This is the next image associated with 'b.pl'") +
-                Note(true, "PREVIOUS FILE: 'a.pl'",
-                     "This is the previous image associated with 'b.pl'"));
+  EXPECT_EQ(
+      VerifyAll("main.ide", true),
+      FrameHeader("ONE") + TagEntry(true, "GRAPHIC", "BOARDNO", "FILE", "a.pl") +
+          Note(true, "GRAPHIC FILE: 'a.bmp'", "This image is associated with 'a.pl'") +
+          Note(true, "FILE: 'c.pl'", "This image file is referenced by 'a.pl'") +
+          Note(false, "GRAPHIC FILE: 'gone_c.bmp'", "This image is associated with 'c.pl'") +
+          Note(true, "NEXT FILE: 'b.pl'", "This is the next image associated with 'a.pl'") +
+          Note(false, "GRAPHIC FILE: 'gone_b.bmp'", "This image is associated with 'b.pl'") +
+          Note(true, "NEXT FILE: 'B.PL'", "This is the next image associated with 'b.pl'") +
+          Note(true, "PREVIOUS FILE: 'a.pl'", "This is the previous image associated with 'b.pl'"));
   EXPECT_EQ(report.FileErrorCount, 2);
 }
 
@@ -120,12 +121,12 @@ TEST_F(PictureLinks, NestedAndCyclicFiles) {
 // the next run checks it again.
 TEST_F(PictureLinks, OncePerRun) {
   Write("pic.pl", PicFile{"gone.bmp"}.Bytes());
-  Document("<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"pic.pl\"></FRAME>"
-           "<FRAME LABEL=\"TWO\"></FRAME>"
-           "<FRAME LABEL=\"THREE\"><?DISPLAY PICTURE=\"PIC.PL\"></FRAME>");
-  const std::string expected =
-      FrameHeader("ONE") +
-      Note(false, "GRAPHIC FILE: 'gone.bmp'", "This image is associated with 'pic.pl'");
+  Document(
+      "<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"pic.pl\"></FRAME>"
+      "<FRAME LABEL=\"TWO\"></FRAME>"
+      "<FRAME LABEL=\"THREE\"><?DISPLAY PICTURE=\"PIC.PL\"></FRAME>");
+  const std::string expected = FrameHeader("ONE") + Note(false, "GRAPHIC FILE: 'gone.bmp'",
+                                                         "This image is associated with 'pic.pl'");
   EXPECT_EQ(VerifyAll("main.ide", false), expected);
   EXPECT_EQ(frameErrors, (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(VerifyAll("main.ide", false), expected);
@@ -151,13 +152,13 @@ TEST_F(PictureLinks, SixtyFourFilesAndLongKeys) {
 // records end early stops at the first short record with "read failed".
 TEST_F(PictureLinks, NoMemoryAndShortRecords) {
   Write("a.pl", PicFile{"gone_a.bmp"}.Bytes());
-  std::string cut = PicFile{"gone_b.bmp", {{3043, "gone1.txt"}, {3043, "gone2.txt"}}, 3,
-                            "gone_next.bmp"}
-                        .Bytes();
+  std::string cut =
+      PicFile{"gone_b.bmp", {{3043, "gone1.txt"}, {3043, "gone2.txt"}}, 3, "gone_next.bmp"}.Bytes();
   cut.resize(256 + 611 + 611 + 100);
   Write("b.pl", cut);
-  Document("<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"a.pl\"><GRAPHIC BOARDNO=\"a.pl\">"
-           "<GRAPHIC BOARDNO=\"b.pl\"></FRAME>");
+  Document(
+      "<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"a.pl\"><GRAPHIC BOARDNO=\"a.pl\">"
+      "<GRAPHIC BOARDNO=\"b.pl\"></FRAME>");
   pictureLinks.allocate = [] { return static_cast<PictureLinkWork*>(nullptr); };
   EXPECT_EQ(VerifyAll("main.ide", false), "");
   ASSERT_EQ(frontEnd.boxes().size(), 2u);
@@ -183,11 +184,15 @@ TEST_F(PictureLinks, NoMemoryAndShortRecords) {
 // name or text without a NUL ends at its field's end.
 TEST_F(PictureLinks, NegativeCountAndFieldsWithoutNul) {
   Write("neg.pl", PicFile{"", {}, -5, "gone_next.bmp"}.Bytes());
-  Write("full.pl", PicFile{std::string(200, 'g'), {{3043, std::string(600, 't')}}, {},
-                           std::string(68, 'n'), std::string(90, 'p')}
+  Write("full.pl", PicFile{std::string(200, 'g'),
+                           {{3043, std::string(600, 't')}},
+                           {},
+                           std::string(68, 'n'),
+                           std::string(90, 'p')}
                        .Bytes());
-  Document("<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"neg.pl\"><GRAPHIC BOARDNO=\"full.pl\">"
-           "</FRAME>");
+  Document(
+      "<FRAME LABEL=\"ONE\"><GRAPHIC BOARDNO=\"neg.pl\"><GRAPHIC BOARDNO=\"full.pl\">"
+      "</FRAME>");
   EXPECT_EQ(VerifyAll("main.ide", false),
             FrameHeader("ONE") +
                 Note(false, "GRAPHIC FILE: ''", "This image is associated with 'neg.pl'") +

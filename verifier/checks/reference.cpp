@@ -165,8 +165,7 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
   SavedWalk saved;
   SaveWalk(saved);
   std::string other = parts.file;  // LoadIdeFile normalises its buffer
-  if (!Load(other.data()))
-    win::MessageBox(nullptr, "Could not load IDE file", "ERROR", win::MB_OK);
+  if (!Load(other.data())) win::MessageBox(nullptr, "Could not load IDE file", "ERROR", win::MB_OK);
   const bool found = LookUpFrame(parts.frame);
   RestoreTables(saved);
   const bool notFound = ApplyReportRule(found, entries.counters, write);

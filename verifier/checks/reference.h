@@ -26,10 +26,10 @@ struct ReferenceEntries {
   void (*write)(const ReferenceEntries& self, EntryKind kind, const std::string& value);
   const scanner::Table* table = nullptr;  // tag and instruction entries
   int index = 0;
-  const char* tag = "";        // what the entries and the verdict name
+  const char* tag = "";  // what the entries and the verdict name
   const char* attribute = "";
-  const char* noteFile = "";   // note entries: the picture link file read
-  unsigned counters = 0;       // Counters
+  const char* noteFile = "";  // note entries: the picture link file read
+  unsigned counters = 0;      // Counters
 };
 
 // The writers of the tag and the instruction entries (table and index).

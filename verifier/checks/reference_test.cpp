@@ -2,12 +2,12 @@
 // CurrentIdeFile, and lookups in other IDE files (found, missing file,
 // missing frame, a file that cannot be loaded, the document itself named
 // in another form), with the walk going on where it stood.
-#include <gtest/gtest.h>
+#include "verifier/checks/reference.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "verifier/checks/checks.h"
-#include "verifier/checks/reference.h"
 #include "verifier/checks/test_support.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/scanner.h"
@@ -23,11 +23,16 @@ TEST(SplitReference, SplitsTheFourForms) {
     const char* file;
     const char* frame;
   } cases[] = {
-      {"INTRO", "", "INTRO"},          {"#3", "", "#3"},
-      {"!b.ide!END", "b.ide", "END"},  {"!b.ide", "b.ide", ""},
-      {"!b.ide!", "b.ide", ""},        {"!!INTRO", "", "INTRO"},
-      {"", "", ""},                    {"!", "", ""},
-      {"a!b", "", "a!b"},              {"!a!b!c", "a", "b!c"},
+      {"INTRO", "", "INTRO"},
+      {"#3", "", "#3"},
+      {"!b.ide!END", "b.ide", "END"},
+      {"!b.ide", "b.ide", ""},
+      {"!b.ide!", "b.ide", ""},
+      {"!!INTRO", "", "INTRO"},
+      {"", "", ""},
+      {"!", "", ""},
+      {"a!b", "", "a!b"},
+      {"!a!b!c", "a", "b!c"},
   };
   for (const auto& c : cases) {
     const ReferenceParts parts = SplitReference(c.value);
@@ -91,11 +96,10 @@ TEST_F(References, FormsInAFrameTag) {
   const std::string all = VerifyAll("main.ide", true);
   EXPECT_EQ(all, FrameHeader("ONE") + TagEntry(true, "FRAME", "NEXT", "FRAME", "two") +
                      TagEntry(true, "FRAME", "INDEX", "FRAME", "#2") +
-                     TagEntry(false, "FRAME", "PREVIOUS", "FRAME", "nowhere") +
-                     FrameHeader("TWO") + TagEntry(true, "FRAME", "NEXT", "FILE", "!notes.txt") +
+                     TagEntry(false, "FRAME", "PREVIOUS", "FRAME", "nowhere") + FrameHeader("TWO") +
+                     TagEntry(true, "FRAME", "NEXT", "FILE", "!notes.txt") +
                      TagEntry(false, "FRAME", "INDEX", "FILE", "!missing.txt!") +
-                     TagEntry(true, "FRAME", "PREVIOUS", "FRAME", "!!ONE") +
-                     FrameHeader("THREE") +
+                     TagEntry(true, "FRAME", "PREVIOUS", "FRAME", "!!ONE") + FrameHeader("THREE") +
                      TagEntry(true, "FRAME", "PREVIOUS", "FRAME", "!MAIN.IDE!three"));
   EXPECT_EQ(frameErrors, (std::vector<int>{1, 1, 0}));
   EXPECT_EQ(report.FileErrorCount, 2);
@@ -139,8 +143,9 @@ TEST_F(References, LookupsInAnotherDocument) {
 // The document itself named in another form (here without the directory
 // that CurrentIdeFile has) is loaded as another document and reloaded.
 TEST_F(References, DocumentItselfInAnotherForm) {
-  Write("main.ide", "<FILE><FRAME LABEL=\"ONE\" NEXT=\"!main.ide!ONE\" INDEX=\"!main.ide!TWO\">"
-                    "</FRAME></FILE>");
+  Write("main.ide",
+        "<FILE><FRAME LABEL=\"ONE\" NEXT=\"!main.ide!ONE\" INDEX=\"!main.ide!TWO\">"
+        "</FRAME></FILE>");
   const std::string got = VerifyAll(Path("main.ide"), true);
   EXPECT_EQ(got, FrameHeader("ONE") + TagEntry(true, "FRAME", "NEXT", "FRAME", "!main.ide!ONE") +
                      TagEntry(false, "FRAME", "INDEX", "FRAME", "!main.ide!TWO"));
@@ -157,15 +162,17 @@ TEST_F(References, LookupKeepsTheOpenerAndTheTables) {
         "<PLAY SOUND=\"ignored\">[?PLAY SOUND=\"no.wav\">[/FRAME></FILE>");
   ASSERT_NE(access(Path("other.frm").c_str(), F_OK), 0) << "the index must be built here";
   const std::string got = VerifyAll("main.ide", false);
-  EXPECT_EQ(got, FrameHeader("ONE") + InstructionEntry(false, "DISPLAY", "PICTURE", "FILE", "no.bmp") +
+  EXPECT_EQ(got, FrameHeader("ONE") +
+                     InstructionEntry(false, "DISPLAY", "PICTURE", "FILE", "no.bmp") +
                      InstructionEntry(false, "PLAY", "SOUND", "FILE", "no.wav"));
 }
 
 // A relative CurrentIdeFile with a directory part is reloaded from where
 // the run loaded it, not from the other document's directory.
 TEST_F(References, RelativeDocumentIsReloadedFromItsOwnDirectory) {
-  Write("sub/b.ide", "<FILE><FRAME LABEL=\"B1\" NEXT=\"!far/c.ide!C1\"><?PLAY SOUND=\"b.wav\">"
-                     "</FRAME></FILE>");
+  Write("sub/b.ide",
+        "<FILE><FRAME LABEL=\"B1\" NEXT=\"!far/c.ide!C1\"><?PLAY SOUND=\"b.wav\">"
+        "</FRAME></FILE>");
   Write("sub/b.wav", "");
   Write("sub/far/c.ide", "<FILE><FRAME LABEL=\"C1\"></FRAME></FILE>");
   const std::string got = VerifyAll("sub/b.ide", true);
@@ -194,7 +201,8 @@ TEST_F(References, FailedReloadEndsTheWalk) {
 // in the document being verified, also after a lookup elsewhere.
 TEST_F(References, VerdictsCarryWhereTheyWereMade) {
   const std::string text =
-      "<FILE>\n<FRAME LABEL=\"ONE\" NEXT=\"!other.ide!NOPE\">\n<?DISPLAY TEXT=\"LOST\"></FRAME></FILE>";
+      "<FILE>\n<FRAME LABEL=\"ONE\" NEXT=\"!other.ide!NOPE\">\n<?DISPLAY "
+      "TEXT=\"LOST\"></FRAME></FILE>";
   Write("main.ide", text);
   VerifyAll("main.ide", false);
   ASSERT_EQ(verdicts.size(), 2u);

@@ -17,7 +17,7 @@ namespace {
 
 // The fixed parts of the lines. The spacing differs between the writers
 // and is part of the format that readers of old reports compare against.
-constexpr std::string_view kTagLine = "\r\nTAG           :  '";  // 11 blanks
+constexpr std::string_view kTagLine = "\r\nTAG           :  '";                  // 11 blanks
 constexpr std::string_view kHotspotTagLine = "\r\nTAG          :  HOTSPOT\r\n";  // 10
 constexpr std::string_view kAttributeLine = "ATTRIBUTE:  '";
 constexpr std::string_view kNoteLine = "NOTE         : ";  // 9 blanks
@@ -50,7 +50,8 @@ void WriteTableHead(const scanner::Table* table, const scanner::AttributeEntry& 
 // The label field is a fixed array; a label that fills it is still shown
 // whole and nothing past the field is read.
 std::string_view FrameLabel() {
-  return {report.CurrentFrameLabel, strnlen(report.CurrentFrameLabel, sizeof report.CurrentFrameLabel)};
+  return {report.CurrentFrameLabel,
+          strnlen(report.CurrentFrameLabel, sizeof report.CurrentFrameLabel)};
 }
 
 }  // namespace
@@ -109,8 +110,8 @@ void ReportHotspotEntry(const char* hotspotText) {
     WriteLine({kHeaderOpen, FrameLabel(), kHeaderClose});
   }
   WriteLine({kHotspotTagLine});
-  WriteLine({"MESSAGE: frame '", hotspotText,
-             report.EntryNotFound ? "' NOT FOUND\r\n" : "' FOUND\r\n"});
+  WriteLine(
+      {"MESSAGE: frame '", hotspotText, report.EntryNotFound ? "' NOT FOUND\r\n" : "' FOUND\r\n"});
 }
 
 }  // namespace checks

@@ -1,7 +1,6 @@
 // The exact bytes of every entry writer in both verdicts, the frame header
 // rule, and a line lost to a short write.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,8 +70,7 @@ TEST_F(ReportEntries, EachWriterWritesItsExactLines) {
        [] { ReportNoteEntry("GRAPHIC", "BOARDNO", "FILE: 'x.bmp'", "This is it 'p.pl'"); },
        "\r\nTAG           :  'GRAPHIC'\r\nATTRIBUTE:  'BOARDNO'\r\n"
        "MESSAGE : FILE: 'x.bmp'  NOT FOUND\r\nNOTE         : This is it 'p.pl'  \r\n"},
-      {"note FOUND", false,
-       [] { ReportNoteEntry("DISPLAY", "PICTURE", "FILE: 'x.bmp'", "n"); },
+      {"note FOUND", false, [] { ReportNoteEntry("DISPLAY", "PICTURE", "FILE: 'x.bmp'", "n"); },
        "\r\nTAG           :  'DISPLAY'\r\nATTRIBUTE:  'PICTURE'\r\n"
        "MESSAGE : FILE: 'x.bmp' FOUND\r\nNOTE         : n  \r\n"},
       {"hotspot NOT FOUND", true, [] { ReportHotspotEntry("Go on"); },

@@ -101,8 +101,8 @@ void CheckRun::SetUp() {
   pictureLinks.allocate = nullptr;
   referenceHooks = ReferenceHooks{};
   SetVerdictSink([this](const Verdict& v) {
-    verdicts.push_back({v.document, v.offset, KindWord(v.kind), v.value, v.tag, v.attribute,
-                        v.frameLabel});
+    verdicts.push_back(
+        {v.document, v.offset, KindWord(v.kind), v.value, v.tag, v.attribute, v.frameLabel});
   });
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
 }
@@ -141,8 +141,7 @@ std::string CheckRun::Verify(const std::string& name, int first, int last, bool 
     const frameindex::FrameIndexRecord* record = frameindex::GetFrameRecord(
         frameindex::frameIndex.FrameIndex, frameindex::frameIndex.FrameCount, n);
     if (record == nullptr) continue;
-    std::snprintf(report.CurrentFrameLabel, sizeof report.CurrentFrameLabel, "%s",
-                  record->label);
+    std::snprintf(report.CurrentFrameLabel, sizeof report.CurrentFrameLabel, "%s", record->label);
     scanner::scan.ScanPosition = frameindex::document.DocumentText + record->offset;
     report.FrameHeaderWritten = false;
     if (all) WriteFrameHeader();

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-
 namespace checks {
 
 void SetVerdictSink(VerdictSink sink) { walk.sink = std::move(sink); }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/files.h"
 #include "verifier/frameindex/frame_numbers.h"
@@ -96,41 +97,67 @@ int ServeKeptDocument(CachedDocument* kept) {
   frameIndex.LabelCompareLength = kept->labelCompareLength;
   DeriveFrameNumberTable();
   documentCache.current = static_cast<int>(kept - documentCache.slots);
-  document.DocumentText = kept->text.get();
+  document.DocumentText = kept->text.data();
   document.DocumentLength = kept->length;
   Touch(*kept);
   return 1;
 }
 
-void ReleaseCurrentText(const FileStamp& ideFile) {
+namespace {
+
+// A released block serves a new text that fills at least half of it.
+bool Fits(const TextBlock& block, std::size_t bytes) {
+  return block && block.capacity() >= bytes && block.capacity() / 2 <= bytes;
+}
+
+void Recycle(TextBlock&& block, std::size_t bytes) {
+  if (Fits(block, bytes) && (!documentCache.spare || block.capacity() < documentCache.spare.capacity()))
+    documentCache.spare = std::move(block);
+  else
+    block.Free();
+}
+
+}  // namespace
+
+void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length) {
+  const std::size_t bytes = static_cast<std::size_t>(length) + 1;
+  documentCache.spare.Free();
   if (documentCache.current >= 0) {
     CachedDocument& previous = documentCache.slots[documentCache.current];
-    if (!previous.kept) Free(previous);
+    if (!previous.kept) {
+      Recycle(std::move(previous.text), bytes);
+      Free(previous);
+    }
   }
   ClearDocument();
   // The file is about to be read again: an older copy of it is of no use.
   for (CachedDocument& slot : documentCache.slots)
-    if (slot.kept && slot.ideFile.SameFile(ideFile)) Free(slot);
+    if (slot.kept && slot.ideFile.SameFile(ideFile)) {
+      Recycle(std::move(slot.text), bytes);
+      Free(slot);
+    }
   Trim();
 }
 
 char* NewDocumentText(win::DWORD length, const FileStamp& ideFile) {
+  const std::size_t bytes = static_cast<std::size_t>(length) + 1;
   CachedDocument* free = nullptr;
   for (CachedDocument& slot : documentCache.slots)
     if (!slot.text && !slot.kept) {
       free = &slot;
       break;
     }
+  TextBlock block = std::move(documentCache.spare);
   if (free == nullptr) return nullptr;  // Trim leaves one slot free; kept for safety
-  char* text = static_cast<char*>(std::calloc(static_cast<std::size_t>(length) + 1, 1));
-  if (text == nullptr) return nullptr;
-  free->text.reset(text);
+  if (!Fits(block, bytes) && !block.Allocate(bytes)) return nullptr;
+  block.data()[length] = '\0';
+  free->text = std::move(block);
   free->length = length;
   free->ideFile = ideFile;
   documentCache.current = static_cast<int>(free - documentCache.slots);
-  document.DocumentText = text;
+  document.DocumentText = free->text.data();
   document.DocumentLength = length;
-  return text;
+  return free->text.data();
 }
 
 void KeepCurrentDocument(const FileStamp& indexFile) {
@@ -153,6 +180,7 @@ void KeepCurrentDocument(const FileStamp& indexFile) {
 
 void ForgetDocuments() {
   for (CachedDocument& slot : documentCache.slots) Free(slot);
+  documentCache.spare.Free();
   documentCache.clock = 0;
   ClearDocument();
 }

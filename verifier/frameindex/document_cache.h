@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/text_block.h"
 
 namespace frameindex {
 
@@ -42,12 +43,8 @@ struct FileStamp {
 // false when there is no such file.
 FileStamp StampOf(const char* name);
 
-struct FreeBlock {
-  void operator()(char* p) const { std::free(p); }
-};
-
 struct CachedDocument {
-  std::unique_ptr<char, FreeBlock> text;  // length + 1 bytes, NUL-terminated
+  TextBlock text;  // at least length + 1 bytes; the text is NUL-terminated
   win::DWORD length = 0;
   FileStamp ideFile;
   FileStamp indexFile;
@@ -63,6 +60,10 @@ struct DocumentCache {
   CachedDocument slots[CachedDocumentLimit + 1];
   int current = -1;  // the slot document.DocumentText lies in
   std::uint64_t clock = 0;
+  // The block of a text released by the load under way, for its new text:
+  // reloading a changed document then costs no fresh memory. Never held
+  // past the load.
+  TextBlock spare;
 };
 extern DocumentCache documentCache;
 
@@ -72,12 +73,15 @@ CachedDocument* FindKeptDocument(const FileStamp& ideFile);
 // the FrameIndex block, its number table. Returns 1, or 0 when the block
 // cannot hold the records (the document is then not current).
 int ServeKeptDocument(CachedDocument* kept);
-// The release of the previous text before a load reads a file: the text of
-// a failed load is freed, kept copies of the same file are dropped, and
-// the cache is trimmed to its bounds. Leaves no current document.
-void ReleaseCurrentText(const FileStamp& ideFile);
-// A zero-filled block of length + 1 bytes as the current document's text,
-// or nullptr without memory.
+// The release of the previous text before a load reads a file of length
+// bytes: the text of a failed load is freed, kept copies of the same file
+// are dropped, and the cache is trimmed to its bounds. One released block
+// that fits the new text is held for NewDocumentText. Leaves no current
+// document.
+void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length);
+// A block of at least length + 1 bytes, with a NUL at length, as the
+// current document's text; nullptr without memory. Its bytes before length
+// are zero or those of a released text, to be overwritten by the caller.
 char* NewDocumentText(win::DWORD length, const FileStamp& ideFile);
 // Keeps the current document (its text and the index now in frameIndex)
 // for later loads; nothing is kept when a stamp is unknown or the IDE

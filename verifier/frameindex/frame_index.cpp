@@ -2,6 +2,8 @@
 // labels and places, sorted by label and written to the index file.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "platform/dialog.h"
@@ -45,9 +47,20 @@ int GrowFrameIndex() {
   return 1;
 }
 
+// CompareChars over LabelCompareLength characters, written out because the
+// sort and every label look-up spend their time here: bytes as signed
+// numbers, the NUL taking part as 0, the first difference deciding.
 int CompareLabels(const void* a, const void* b) {
-  return app::CompareChars(static_cast<const char*>(a), static_cast<const char*>(b),
-                           static_cast<std::uint16_t>(frameIndex.LabelCompareLength));
+  const auto* x = static_cast<const signed char*>(a);
+  const auto* y = static_cast<const signed char*>(b);
+  const int n = static_cast<std::uint16_t>(frameIndex.LabelCompareLength);
+  for (int i = 0; i < n; ++i) {
+    const int cx = x[i];
+    const int cy = y[i];
+    if (cx != cy) return cx - cy;
+    if (cx == 0) return 0;
+  }
+  return 0;
 }
 
 namespace {
@@ -95,6 +108,29 @@ int CollectFrames(const char* text) {
   return n;
 }
 
+int CompareLabelsOf(const void* a, const void* b) {
+  return CompareLabels((*static_cast<const FrameIndexRecord* const*>(a))->label,
+                       (*static_cast<const FrameIndexRecord* const*>(b))->label);
+}
+
+// Sorts the records by label. The sort moves whatever it sorts many times
+// over, so it sorts their addresses and the records are then moved once;
+// without memory for that it sorts the records themselves.
+void SortByLabel(FrameIndexRecord* records, int n) {
+  if (n < 2) return;
+  const auto count = static_cast<std::size_t>(n);
+  std::unique_ptr<const FrameIndexRecord*[]> order(new (std::nothrow) const FrameIndexRecord*[count]);
+  std::unique_ptr<FrameIndexRecord[]> sorted(new (std::nothrow) FrameIndexRecord[count]);
+  if (!order || !sorted) {
+    app::SortRecords(records, static_cast<win::DWORD>(n), RecordSize, 0, CompareLabels);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) order[i] = &records[i];
+  app::SortRecords(order.get(), static_cast<win::DWORD>(n), sizeof order[0], 0, CompareLabelsOf);
+  for (std::size_t i = 0; i < count; ++i) sorted[i] = *order[i];
+  std::memcpy(records, sorted.get(), count * sizeof(FrameIndexRecord));
+}
+
 }  // namespace
 
 // Returns the number of frames indexed: 0 for a text without frames (its
@@ -107,8 +143,7 @@ int BuildFrameIndex(char* text, const char* ideName) {
   if (n < 0) return 0;
   frameIndex.LabelCompareLength = LabelLimit;
   frameIndex.FrameCount = static_cast<std::int16_t>(n);
-  app::SortRecords(frameIndex.FrameIndex, static_cast<win::DWORD>(n), RecordSize, 0,
-                   CompareLabels);
+  SortByLabel(frameIndex.FrameIndex, n);
   DeriveFrameNumberTable();
   WarnDuplicateLabels();
   const std::string indexName = IndexFileName(ideName);

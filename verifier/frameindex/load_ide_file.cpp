@@ -2,6 +2,7 @@
 // become current, its text is read whole into one NUL-terminated block,
 // and its frame index is read from (or built into) its index file.
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -108,17 +109,20 @@ int LoadIdeFile(char* name) {
     }
   }
 
-  ReleaseCurrentText(ideFile);
   const long length = win::FileLength(file.get());
   // Offsets into the text are signed 32-bit numbers.
   if (length < 0 || length > INT32_MAX) return 0;
   const auto size = static_cast<win::DWORD>(length);
+  ReleaseCurrentText(ideFile, size);
   char* text = NewDocumentText(size, ideFile);
   if (text == nullptr) return 0;
   // An empty file reads as a failure, so it cannot be loaded.
   const win::DWORD got = app::ReadBlock(file.get(), text, size);
   file.Close();
-  if (got == 0 || got != size) return 0;
+  if (got == 0 || got != size) {
+    std::memset(text, 0, static_cast<std::size_t>(size) + 1);  // no part of a text is left
+    return 0;
+  }
 
   if (!ObtainFrameIndex(text, fullName.c_str())) return 0;
   scanner::scan.ScanPosition = text;

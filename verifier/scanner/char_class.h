@@ -6,7 +6,13 @@
 
 namespace scanner::detail {
 
-enum : unsigned char { ClassBlank = 1, ClassLetter = 2, ClassDigit = 4, ClassName = 8 };
+enum : unsigned char {
+  ClassBlank = 1,
+  ClassLetter = 2,
+  ClassDigit = 4,
+  ClassName = 8,
+  ClassQuoted = 16,  // a byte a quoted value must decide on: NUL, tab, LF, CR and the quotes
+};
 
 inline constexpr std::array<unsigned char, 256> CharClass = [] {
   std::array<unsigned char, 256> t{};
@@ -17,14 +23,31 @@ inline constexpr std::array<unsigned char, 256> CharClass = [] {
   for (int c = '0'; c <= '9'; ++c) t[c] = ClassDigit | ClassName;
   t['.'] = ClassName;
   t['-'] = ClassName;
+  for (unsigned char c : {'\0', '\t', '\n', '\r', '"', '\''}) t[c] |= ClassQuoted;
+  return t;
+}();
+
+inline constexpr std::array<char, 256> UpperCase = [] {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return t;
 }();
 
 inline bool IsBlank(char c) { return CharClass[static_cast<unsigned char>(c)] & ClassBlank; }
 inline bool IsLetter(char c) { return CharClass[static_cast<unsigned char>(c)] & ClassLetter; }
 inline bool IsName(char c) { return CharClass[static_cast<unsigned char>(c)] & ClassName; }
+inline bool IsQuotedSpecial(char c) {
+  return CharClass[static_cast<unsigned char>(c)] & ClassQuoted;
+}
 
-inline char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char FoldUpper(char c) { return UpperCase[static_cast<unsigned char>(c)]; }
+
+// The first non-blank place at or after p; ScanPosition is the caller's.
+inline const char* SkipBlanksFrom(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
 
 // Whether stored (already upper case) equals wanted folded to upper case.
 inline bool EqualsFolded(const char* stored, const char* wanted) {

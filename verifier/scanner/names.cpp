@@ -4,56 +4,26 @@
 #include <cstring>
 
 #include "platform/dialog.h"
-#include "verifier/scanner/char_class.h"
 #include "verifier/scanner/reading.h"
 #include "verifier/scanner/scanner.h"
 #include "verifier/scanner/warnings.h"
 
 namespace scanner {
 
-namespace {
-
-// Stores the name characters at place, folded, into buffer: at most
-// NameLimit, the count being tested before each store. Leaves ScanPosition
-// behind the stored characters and returns how many were stored; the
-// caller complains when that is NameLimit (a 33-character name too).
-int ReadNameRun(const char* place, char* buffer) {
-  int n = 0;
-  const char* p = place;
-  while (detail::IsName(*p)) {
-    if (n == NameLimit) break;
-    buffer[n++] = detail::FoldUpper(*p++);
-  }
-  buffer[n] = '\0';
-  scan.ScanPosition = p;
-  return n;
-}
-
-}  // namespace
+using detail::ReadNameRun;
 
 // The rest of a longer name stays in front of ScanPosition and is read as
 // an attribute.
-int detail::ReadTagNameAt(const char* opener) {
-  const int n = ReadNameRun(opener + 1, scan.TagNameBuffer);
-  if (n == NameLimit) ShowWarning("W0003", scan.TagNameBuffer);
-  return n;
-}
-
 const char* ReadTagName(const char* opener) {
-  detail::ReadTagNameAt(opener);
+  if (ReadNameRun(opener + 1, scan.TagNameBuffer) == NameLimit)
+    ShowWarning("W0003", scan.TagNameBuffer);
   return scan.TagNameBuffer;
 }
 
-// With a longer name ScanPosition stays in front of its rest, where the
-// attribute finds no '='.
-int detail::ReadAttributeNameAt(const char* place) {
-  const int n = ReadNameRun(place, scan.NameBuffer);
-  if (n == NameLimit) ShowWarning("W0004", scan.NameBuffer);
-  return n;
-}
-
+// With a longer name ScanPosition stays in front of its rest, where an
+// attribute then finds no '='.
 const char* ReadName(const char* place) {
-  detail::ReadAttributeNameAt(place);
+  if (ReadNameRun(place, scan.NameBuffer) == NameLimit) ShowWarning("W0004", scan.NameBuffer);
   return scan.NameBuffer;
 }
 
@@ -73,14 +43,15 @@ const char* ReadInstructionName(const char* opener) {
 const char* ReadEndTag(const char* opener) {
   if (ReadNameRun(opener + 2, scan.EndTagBuffer) == NameLimit)
     ShowWarning("W0001", scan.EndTagBuffer);
-  const char* behindName = scan.ScanPosition;
-  const char* close = std::strchr(behindName, '>');
-  if (close == nullptr) {
+  // The '>' mostly follows the name at once: a plain loop beats a call.
+  const char* p = scan.ScanPosition;
+  while (*p != '>' && *p != '\0') ++p;
+  if (*p == '\0') {
+    scan.ScanPosition = p;
     ShowWarning("W0002", scan.EndTagBuffer);
-    scan.ScanPosition = behindName + std::strlen(behindName);
     return nullptr;
   }
-  scan.ScanPosition = close + 1;
+  scan.ScanPosition = p + 1;
   return scan.EndTagBuffer;
 }
 

@@ -1,14 +1,76 @@
-// What the scanner's own files share beyond the public operations: the
-// name and value readers that also give the length of what they stored,
-// so that copying a name or value into a table needs no second pass.
+// The name and value readers the scanner's operations share. They store
+// straight into the place the caller names (a buffer of the scanner or a
+// table entry) and return the number of characters stored, so a table is
+// filled in one pass over the text.
 #pragma once
+
+#include "verifier/scanner/char_class.h"
+#include "verifier/scanner/scanner.h"
+#include "verifier/scanner/warnings.h"
 
 namespace scanner::detail {
 
-// As ReadTagName, ReadName and ReadQuotedValue, each into its own buffer;
-// the result is the number of characters stored.
-int ReadTagNameAt(const char* opener);
-int ReadAttributeNameAt(const char* place);
-int ReadQuotedValueAt(const char* quote);
+// Stores the name characters at place, folded, into buffer: at most
+// NameLimit, the count being tested before each store. Leaves ScanPosition
+// behind the stored characters and returns how many were stored; the
+// caller complains when that is NameLimit (a 33-character name too).
+inline int ReadNameRun(const char* place, char* buffer) {
+  int n = 0;
+  const char* p = place;
+  while (n < NameLimit && IsName(*p)) buffer[n++] = FoldUpper(*p++);
+  buffer[n] = '\0';
+  scan.ScanPosition = p;
+  return n;
+}
+
+// As ReadNameRun, storing into two places at once: a buffer and the table
+// that takes a copy (a copy made afterwards would wait on the byte stores).
+inline int ReadNameRunTwice(const char* place, char* buffer, char* copy) {
+  int n = 0;
+  const char* p = place;
+  while (n < NameLimit && IsName(*p)) {
+    const char c = FoldUpper(*p++);
+    buffer[n] = c;
+    copy[n++] = c;
+  }
+  buffer[n] = '\0';
+  copy[n] = '\0';
+  scan.ScanPosition = p;
+  return n;
+}
+
+// An apostrophe inside a value closes it only when the end of the text, a
+// '=' or a '>' comes before any further apostrophe or '"'; so a value such
+// as 'Joe's pad' keeps its inner apostrophe.
+bool ApostropheCloses(const char* behind);
+
+[[noreturn]] void ValueTooLong();
+
+// Stores the quoted value that opens at quote into out, at most ValueLimit
+// characters, and returns its length, with ScanPosition behind the closing
+// quote. A tab or line feed is stored as a space and a carriage return is
+// dropped. The program ends (W0011) when the value would pass ValueLimit
+// or the text ends inside it.
+inline int ReadQuotedRun(const char* quote, char* out) {
+  const char q = *quote;
+  if (q == '\0') ValueTooLong();  // no quote at all: the text ends inside the value
+  const char* p = quote + 1;
+  int n = 0;
+  for (;;) {
+    // Bytes that need no decision are copied in a tight run.
+    while (n < ValueLimit && !IsQuotedSpecial(*p)) out[n++] = *p++;
+    const char c = *p;
+    if (c == q && (q == '"' || ApostropheCloses(p + 1))) break;
+    if (n == ValueLimit || c == '\0') ValueTooLong();
+    if (c == '\t' || c == '\n')
+      out[n++] = ' ';
+    else if (c != '\r')
+      out[n++] = c;
+    ++p;
+  }
+  out[n] = '\0';
+  scan.ScanPosition = p + 1;
+  return n;
+}
 
 }  // namespace scanner::detail

@@ -17,9 +17,8 @@ bool IsNameChar(unsigned char c) { return detail::CharClass[c] & detail::ClassNa
 
 // Leaves ScanPosition at the first non-blank place at or after place.
 const char* SkipBlanks(const char* place) {
-  while (detail::IsBlank(*place)) ++place;
-  scan.ScanPosition = place;
-  return place;
+  scan.ScanPosition = detail::SkipBlanksFrom(place);
+  return scan.ScanPosition;
 }
 
 // The kind is decided by the character behind the opener; an opener at

@@ -43,6 +43,10 @@ struct ScannerState {
   char NameBuffer[NameLimit + 1]{};
   char InstructionNameBuffer[NameLimit + 1]{};
   char ValueBuffer[ValueLimit + 1]{};
+  // How many AttributeTable entries any start tag has ever written to: the
+  // entries from there on are still empty, so emptying the table before a
+  // tag needs to touch only the ones below.
+  int AttributeEntriesUsed = 0;
 };
 extern ScannerState scan;
 

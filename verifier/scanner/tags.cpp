@@ -11,20 +11,19 @@
 
 namespace scanner {
 
-namespace {
+using detail::SkipBlanksFrom;
 
-// Copies a text of known length and its NUL.
-void CopyText(char* to, const char* from, int length) {
-  std::memcpy(to, from, static_cast<std::size_t>(length) + 1);
-}
-
-// An apostrophe inside a value closes it only when the end of the text, a
-// '=' or a '>' comes before any further apostrophe or '"'; so a value such
-// as 'Joe's pad' keeps its inner apostrophe.
-bool ApostropheCloses(const char* behind) {
+bool detail::ApostropheCloses(const char* behind) {
   const char* next = std::strpbrk(behind, "'\"=>");
   return next == nullptr || *next == '=' || *next == '>';
 }
+
+void detail::ValueTooLong() {
+  ShowWarning("W0011", "");
+  UnrecoverableError();
+}
+
+namespace {
 
 // Copies the run of name characters at place, as written, into value:
 // its first ValueLimit characters; the scan goes on behind the whole run.
@@ -42,12 +41,14 @@ const char* ReadUnquotedValue(const char* place, char* value) {
 
 enum class AttributeSyntax { Tag, Instruction };
 
-// The common reading of one attribute: name, optional blanks, '=', optional
-// blanks and a value. Returns the new ScanPosition, or nullptr after the
-// complaint, with ScanPosition where the error was found.
+// Reads one attribute, its name and value stored straight into the places
+// given: name, optional blanks, '=', optional blanks and a value. Returns
+// the new ScanPosition, or nullptr after the complaint, with ScanPosition
+// where the error was found.
 const char* ReadOneAttribute(const char* place, char* name, char* value, AttributeSyntax syntax) {
-  CopyText(name, scan.NameBuffer, detail::ReadAttributeNameAt(place));
-  const char* p = SkipBlanks(scan.ScanPosition);
+  if (detail::ReadNameRun(place, name) == NameLimit) ShowWarning("W0004", name);
+  const char* p = SkipBlanksFrom(scan.ScanPosition);
+  scan.ScanPosition = p;
   if (*p != '=') {
     if (syntax == AttributeSyntax::Instruction) {
       value[0] = '\0';
@@ -56,9 +57,10 @@ const char* ReadOneAttribute(const char* place, char* name, char* value, Attribu
     ShowWarning("W0006", name);
     return nullptr;
   }
-  p = SkipBlanks(p + 1);
+  p = SkipBlanksFrom(p + 1);
+  scan.ScanPosition = p;
   if (*p == '"' || *p == '\'') {
-    CopyText(value, scan.ValueBuffer, detail::ReadQuotedValueAt(p));
+    detail::ReadQuotedRun(p, value);
     return scan.ScanPosition;
   }
   if (detail::IsName(*p)) return ReadUnquotedValue(p, value);
@@ -72,16 +74,19 @@ const char* ReadOneAttribute(const char* place, char* name, char* value, Attribu
   return nullptr;
 }
 
-// The attribute loop of start tags and instructions. The test for the
-// sixteenth attribute comes before the test for '>', so a table that is
-// returned holds at most 15 entries. Every error ends the program.
+// The attribute loop of start tags and instructions, from ScanPosition.
+// The test for the sixteenth attribute comes before the test for '>', so
+// a table that is returned holds at most 15 entries. Every error ends the
+// program.
 Table* ReadAttributes(Table& table, AttributeSyntax syntax) {
+  const char* p = scan.ScanPosition;
   for (int n = 0;; ++n) {
     if (n == EntryCount) {
       ShowWarning("W0007", table.name);
       UnrecoverableError();
     }
-    const char* p = SkipBlanks(scan.ScanPosition);
+    p = SkipBlanksFrom(p);
+    scan.ScanPosition = p;
     if (*p == '\0') {
       ShowWarning("W0008", table.name);
       UnrecoverableError();
@@ -91,29 +96,34 @@ Table* ReadAttributes(Table& table, AttributeSyntax syntax) {
       table.count = static_cast<std::int16_t>(n);
       return &table;
     }
+    if (&table == &scan.AttributeTable && n >= scan.AttributeEntriesUsed)
+      scan.AttributeEntriesUsed = n + 1;
     AttributeEntry& entry = table.entries[n];
-    if (ReadOneAttribute(p, entry.name, entry.value, syntax) == nullptr) UnrecoverableError();
+    p = ReadOneAttribute(p, entry.name, entry.value, syntax);
+    if (p == nullptr) UnrecoverableError();
   }
 }
 
 }  // namespace
 
-// Returns the AttributeTable with ScanPosition behind the tag's '>'. The
-// entries are emptied by their first bytes only: the count says how many
+// Returns the AttributeTable with ScanPosition behind the tag's '>'.
+// Entries are emptied by their first bytes only: the count says how many
 // are filled, and an emptied entry matches no name.
 Table* ReadStartTag(const char* opener) {
   Table& table = scan.AttributeTable;
   scan.LastTagStart = opener;
-  CopyText(table.name, scan.TagNameBuffer, detail::ReadTagNameAt(opener));
-  SkipBlanks(scan.ScanPosition);
-  for (AttributeEntry& entry : table.entries) {
-    entry.name[0] = '\0';
-    entry.value[0] = '\0';
+  if (detail::ReadNameRunTwice(opener + 1, scan.TagNameBuffer, table.name) == NameLimit)
+    ShowWarning("W0003", scan.TagNameBuffer);
+  for (int i = 0; i < scan.AttributeEntriesUsed; ++i) {
+    table.entries[i].name[0] = '\0';
+    table.entries[i].value[0] = '\0';
   }
   table.count = 0;
   return ReadAttributes(table, AttributeSyntax::Tag);
 }
 
+// The attribute's name and value go straight to the places given; the
+// buffers of ReadName and ReadQuotedValue are theirs alone.
 const char* ReadAttribute(const char* place, char* name, char* value) {
   return ReadOneAttribute(place, name, value, AttributeSyntax::Tag);
 }
@@ -122,9 +132,7 @@ const char* ReadAttribute(const char* place, char* name, char* value) {
 // entries keep what earlier instructions left beyond the new count.
 Table* ReadInstruction(const char* opener) {
   Table& table = scan.InstructionTable;
-  const char* name = ReadInstructionName(opener);
-  CopyText(table.name, name, static_cast<int>(std::strlen(name)));
-  SkipBlanks(scan.ScanPosition);
+  std::memcpy(table.name, ReadInstructionName(opener), sizeof table.name);
   return ReadAttributes(table, AttributeSyntax::Instruction);
 }
 
@@ -135,39 +143,8 @@ const char* ReadInstructionAttribute(const char* place, char* name, char* value)
   return ReadOneAttribute(place, name, value, AttributeSyntax::Instruction);
 }
 
-// Stores the value, at most ValueLimit characters, in its own buffer and
-// returns its length, with ScanPosition behind the closing quote. A tab or
-// line feed is stored as a space and a carriage return is dropped. The
-// program ends (W0011) when the value would pass ValueLimit or the text
-// ends inside it.
-int detail::ReadQuotedValueAt(const char* quote) {
-  char* const out = scan.ValueBuffer;
-  const char q = *quote;
-  if (q == '\0') {  // no quote at all: the text has ended inside the value
-    ShowWarning("W0011", "");
-    UnrecoverableError();
-  }
-  const char* p = quote + 1;
-  int n = 0;
-  for (;; ++p) {
-    const char c = *p;
-    if (c == q && (q == '"' || ApostropheCloses(p + 1))) break;
-    if (n == ValueLimit || c == '\0') {
-      ShowWarning("W0011", "");
-      UnrecoverableError();
-    }
-    if (c == '\t' || c == '\n')
-      out[n++] = ' ';
-    else if (c != '\r')
-      out[n++] = c;
-  }
-  out[n] = '\0';
-  scan.ScanPosition = p + 1;
-  return n;
-}
-
 const char* ReadQuotedValue(const char* quote) {
-  detail::ReadQuotedValueAt(quote);
+  detail::ReadQuotedRun(quote, scan.ValueBuffer);
   return scan.ValueBuffer;
 }
 

@@ -1,0 +1,77 @@
+// Text blocks: calloc for small texts, huge-page mappings for large ones.
+#include "verifier/frameindex/text_block.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace frameindex {
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+constexpr std::size_t MappedFrom = std::size_t{8} << 20;
+
+// An anonymous mapping (zero-filled) aligned to a huge page, its length a
+// multiple of one; the unaligned ends of the reservation are given back.
+char* MapAligned(std::size_t length) {
+  const std::size_t reserve = length + HugePage;
+  void* area = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(area);
+  const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
+  if (aligned > start) ::munmap(area, aligned - start);
+  const std::uintptr_t end = start + reserve;
+  if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  char* block = reinterpret_cast<char*>(aligned);
+  ::madvise(block, length, MADV_HUGEPAGE);  // a hint: without it the block works the same
+  return block;
+}
+
+}  // namespace
+
+TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
+  if (this != &other) {
+    Free();
+    data_ = other.data_;
+    capacity_ = other.capacity_;
+    mapped_ = other.mapped_;
+    other.data_ = nullptr;
+    other.capacity_ = 0;
+    other.mapped_ = false;
+  }
+  return *this;
+}
+
+bool TextBlock::Allocate(std::size_t bytes) {
+  Free();
+  if (bytes >= MappedFrom) {
+    const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
+    if (char* block = MapAligned(length)) {
+      data_ = block;
+      capacity_ = length;
+      mapped_ = true;
+      return true;
+    }
+  }
+  data_ = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
+  if (data_ == nullptr) return false;
+  capacity_ = bytes > 0 ? bytes : 1;
+  mapped_ = false;
+  return true;
+}
+
+void TextBlock::Free() {
+  if (data_ != nullptr) {
+    if (mapped_)
+      ::munmap(data_, capacity_);
+    else
+      std::free(data_);
+  }
+  data_ = nullptr;
+  capacity_ = 0;
+  mapped_ = false;
+}
+
+}  // namespace frameindex
