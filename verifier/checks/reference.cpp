@@ -64,9 +64,9 @@ void RestoreTables(const SavedWalk& saved) {
   scanner::scan.LastTagStart = lastTag;
 }
 
-// Steps 4 and 5 of the lookup: the document being verified becomes current
-// again and the walk stands where it stood. On failure the walk is told to
-// stop and is left on an empty text.
+// The end of a lookup elsewhere: the document being verified becomes
+// current again and the walk stands where it stood. On failure the walk is
+// told to stop and is left on an empty text.
 void ReloadDocument(const SavedWalk& saved) {
   std::string name = ReloadName(report.CurrentIdeFile, saved.directory);
   const int loaded = Load(name.data());

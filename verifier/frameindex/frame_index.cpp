@@ -108,9 +108,32 @@ int CollectFrames(const char* text) {
   return n;
 }
 
+// CompareLabels for two records' labels, which both have all their 65
+// bytes to read: eight bytes at a time while they agree and hold no NUL,
+// byte by byte from the first eight that differ or end a label. The result
+// is CompareLabels' own.
+int CompareRecordLabels(const char* a, const char* b) {
+  const int n = static_cast<std::uint16_t>(frameIndex.LabelCompareLength);
+  int i = 0;
+  for (; i + 8 <= n && i + 8 <= LabelLimit; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) return 0;
+  }
+  for (; i < n; ++i) {
+    const int cx = static_cast<signed char>(a[i]);
+    const int cy = static_cast<signed char>(b[i]);
+    if (cx != cy) return cx - cy;
+    if (cx == 0) return 0;
+  }
+  return 0;
+}
+
 int CompareLabelsOf(const void* a, const void* b) {
-  return CompareLabels((*static_cast<const FrameIndexRecord* const*>(a))->label,
-                       (*static_cast<const FrameIndexRecord* const*>(b))->label);
+  return CompareRecordLabels((*static_cast<const FrameIndexRecord* const*>(a))->label,
+                             (*static_cast<const FrameIndexRecord* const*>(b))->label);
 }
 
 // Sorts the records by label. The sort moves whatever it sorts many times

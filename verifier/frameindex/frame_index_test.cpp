@@ -1,11 +1,13 @@
 // The frame index block, the build from a text, and the duplicate-label
 // warnings.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "verifier/app/support.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
 #include "verifier/scanner/scanner.h"
@@ -63,6 +65,24 @@ TEST_F(FrameIndexBuild, RecordsHoldUpperCasedLabelsPlacesAndNumbersSortedByLabel
     EXPECT_EQ(+r.number, before) << r.label;
   }
   EXPECT_EQ(+frameIndex.FrameIndex[0].number, 2);  // the frame without a label
+}
+
+// Labels that agree over whole eight-byte runs, end inside or at the edge
+// of one, or hold bytes of 128 and above (which sort before ASCII).
+TEST_F(FrameIndexBuild, RecordsSortAsCompareCharsOrdersTheirLabels) {
+  const std::vector<std::string> labels = {
+      "ABCDEFGH", "ABCDEFGHI", "ABCDEFG", "ABCDEFGH12345678", "ABCDEFGH1234567",
+      "ABCDEFGH12345679", "\xE9T\xE9", "A\xE9", "A", "ABCDEFGHABCDEFGHABCDEFGHABCDEFGHABCDEFGH",
+      "ABCDEFGHABCDEFGHABCDEFGHABCDEFGHABCDEFGI", std::string(64, 'Z'), std::string(63, 'Z'),
+      std::string(63, 'Z') + "Y", "LOAD-F10", "LOAD-F9", "LOAD-F100", "LOAD-F1"};
+  std::vector<const char*> raw;
+  for (const std::string& l : labels) raw.push_back(l.c_str());
+  ASSERT_EQ(Build("order.ide", FrameText(raw)), static_cast<int>(labels.size()));
+  std::vector<std::string> expected = labels;
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return app::CompareChars(a.c_str(), b.c_str(), 64) < 0;
+  });
+  EXPECT_EQ(Labels(), expected);
 }
 
 TEST_F(FrameIndexBuild, IndexFileHoldsMagicCountAndTheSortedRecordsAndNothingElse) {

@@ -1,7 +1,6 @@
 // Names of tags, end tags, attributes and instructions: runs of name
 // characters, folded to upper case, of which 33 are stored.
 #include <cstdio>
-#include <cstring>
 
 #include "platform/dialog.h"
 #include "verifier/scanner/reading.h"

@@ -221,13 +221,23 @@ TEST_F(ScannerTest, UnquotedPathStoresItsDriveLetterBeforeTheError) {
   EXPECT_EQ(*scan.ScanPosition, ':');
 }
 
-TEST_F(ScannerTest, EntriesOfAnEarlierTagAreEmptied) {
-  Run([&] { scanner::ReadStartTag("<A X=1 Y=2 Z=3>"); });
+TEST_F(ScannerTest, EntriesOfEarlierTagsAreEmptied) {
+  auto allEmpty = [] {
+    for (const scanner::AttributeEntry& e : scan.AttributeTable.entries)
+      if (e.name[0] != '\0' || e.value[0] != '\0') return false;
+    return true;
+  };
+  Run([&] { scanner::ReadStartTag("<A V=1 W=2 X=3 Y=4 Z=5>"); });
+  const scanner::Table saved = scan.AttributeTable;  // as a caller keeps a table across a search
   Run([&] { scanner::ReadStartTag("<B Q=9>"); });
   EXPECT_EQ(scan.AttributeTable.count, 1);
   EXPECT_STREQ(scan.AttributeTable.entries[1].name, "");
-  EXPECT_STREQ(scan.AttributeTable.entries[1].value, "");
+  EXPECT_STREQ(scan.AttributeTable.entries[4].value, "");
   EXPECT_STREQ(scan.AttributeTable.name, "B");
+  scan.AttributeTable = saved;
+  Run([&] { scanner::ReadStartTag("<C>"); });
+  EXPECT_EQ(scan.AttributeTable.count, 0);
+  EXPECT_TRUE(allEmpty());
 }
 
 TEST_F(ScannerTest, FindAttributeTakesTheLastOfRepeatedNames) {

@@ -1,0 +1,257 @@
+#include "platform/dialog/tui/cell_layout.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/dialog/tui/mnemonic.h"
+#include "platform/dialog/tui/shown_text.h"
+
+namespace win::tui {
+namespace {
+
+// How a control takes part in the layout of its row.
+enum class Shape {
+  Flow,   // one row high: placed left to right with the others of its row
+  Fixed,  // keeps its place; the flow goes round it
+  Group,  // a frame: its inside is a container of its own
+};
+
+struct Item {
+  const ControlTemplate* t = nullptr;
+  Shape shape = Shape::Flow;
+  CellRect rect;
+  int nominalRight = 0;  // edits keep this edge when pushed
+  int want = 1;          // flow: the width it asks for
+  int least = 1;         // flow: the narrowest it may become
+  bool toggle = false;
+  bool label = false;    // a text, which the field after it follows closely
+  bool field = false;    // an edit or a list
+  bool compact = false;
+  int container = -1;    // index of the group it lies in; -1: the dialog
+};
+
+bool IsToggle(ControlKind k) {
+  return k == ControlKind::CheckBox || k == ControlKind::AutoCheckBox ||
+         k == ControlKind::RadioButton || k == ControlKind::AutoRadioButton;
+}
+
+bool IsButton(ControlKind k) {
+  return k == ControlKind::PushButton || k == ControlKind::DefPushButton;
+}
+
+bool IsStatic(ControlKind k) {
+  return k == ControlKind::Static || k == ControlKind::CenteredStatic;
+}
+
+std::vector<std::wstring> TextLines(const char* text) {
+  std::vector<std::wstring> lines(1);
+  // Decode shows line ends as stand-ins; the bytes say which they were.
+  const std::string bytes = ShownText(text);
+  const ShownString s = Decode(bytes);
+  for (std::size_t k = 0; k < s.text.size(); ++k) {
+    const char b = bytes[s.byteStart[k]];
+    if (b == '\n' || (b == '\r' && (k + 1 >= s.text.size() || bytes[s.byteStart[k + 1]] != '\n'))) {
+      lines.emplace_back();
+      continue;
+    }
+    if (b == '\r') continue;
+    lines.back() += s.text[k];
+  }
+  return lines;
+}
+
+int Columns(const std::vector<std::wstring>& lines) {
+  std::size_t w = 0;
+  for (const std::wstring& l : lines) w = std::max(w, l.size());
+  return static_cast<int>(w);
+}
+
+int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+// The cells a template place covers, by the kind of control.
+Item Nominal(const ControlTemplate& t, int width, int height) {
+  Item it;
+  it.t = &t;
+  const int col = t.x / 4;
+  const int span = std::max(1, (t.x + t.cx) / 4 - col);
+  const int middleRow = (t.y + t.cy / 2) / 8;
+  it.rect = {col, middleRow, span, 1};
+  it.nominalRight = col + span - 1;
+  it.want = it.least = span;
+
+  if (t.kind == ControlKind::GroupBox) {
+    it.shape = Shape::Group;
+    const int right = std::min((t.x + t.cx) / 4, width - 1);
+    const int bottom = std::min((t.y + t.cy - 1) / 8, height - 1);
+    it.rect = {col, t.y / 8, std::max(2, right - col + 1), std::max(2, bottom - t.y / 8 + 1)};
+  } else if (t.kind == ControlKind::ListBox) {
+    it.shape = Shape::Fixed;
+    it.field = true;
+    it.rect = {col, t.y / 8, std::max(3, span), std::max(3, (t.y + t.cy) / 8 - t.y / 8)};
+  } else if (IsStatic(t.kind)) {
+    const std::vector<std::wstring> lines = TextLines(t.text);
+    const int text = std::max(1, Columns(lines));
+    it.label = true;
+    int left = col;
+    if (t.kind == ControlKind::CenteredStatic) left = col + (span - text) / 2;
+    if (lines.size() == 1 && t.cy <= 16) {
+      it.rect = {left, middleRow, text, 1};
+    } else {
+      it.shape = Shape::Fixed;
+      it.rect = {left, t.y / 8, text, static_cast<int>(lines.size())};
+    }
+    it.want = it.least = text;
+  } else if (IsButton(t.kind)) {
+    const int text = TextColumns(t.text) + 2;
+    it.want = std::max(span, text);
+    it.least = text;
+  } else if (IsToggle(t.kind)) {
+    it.toggle = true;
+    it.want = kMarkColumns + TextColumns(t.text);
+    it.least = kCompactMarkColumns + TextColumns(t.text);
+  } else {  // edit
+    it.field = true;
+    it.least = std::min(span, std::max(2, (span + 1) / 2));
+  }
+  it.rect.row = Clamp(it.rect.row, 0, height - 1);
+  it.rect.col = Clamp(it.rect.col, 0, width - 1);
+  return it;
+}
+
+CellRect Inside(const Item& group) {
+  return {group.rect.col + 1, group.rect.row + 1, std::max(0, group.rect.width - 2),
+          std::max(0, group.rect.height - 2)};
+}
+
+// The innermost group whose frame holds the cell; -1 for none.
+int InnermostGroup(const std::vector<Item>& items, int col, int row, int except) {
+  int best = -1;
+  for (std::size_t g = 0; g < items.size(); ++g) {
+    if (items[g].shape != Shape::Group || static_cast<int>(g) == except) continue;
+    const CellRect& r = items[g].rect;
+    if (!r.Contains(col, row)) continue;
+    if (best < 0 || r.width * r.height < items[best].rect.width * items[best].rect.height)
+      best = static_cast<int>(g);
+  }
+  return best;
+}
+
+// Moves a control into its container's inside, keeping as much of it as fits.
+void KeepInside(Item& it, const CellRect& in) {
+  if (in.width <= 0 || in.height <= 0) return;
+  CellRect& r = it.rect;
+  r.col = Clamp(r.col, in.col, in.Right());
+  r.row = Clamp(r.row, in.row, in.Bottom());
+  if (it.shape != Shape::Flow) {
+    r.width = std::max(1, std::min(r.width, in.Right() - r.col + 1));
+    r.height = std::max(1, std::min(r.height, in.Bottom() - r.row + 1));
+  }
+  it.nominalRight = std::min(it.nominalRight, in.Right());
+}
+
+int Gap(const Item& left, const Item& right) {
+  if (right.shape != Shape::Flow) return 0;
+  return left.label && right.field ? 0 : 1;
+}
+
+// Places the flow items of one row between the obstacles; returns whether
+// everything fits inside [first, last] without touching an obstacle.
+bool Flow(std::vector<Item*>& row, int first, int last, bool compact, bool clip) {
+  bool fits = true;
+  int x = first;
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    Item& it = *row[k];
+    if (it.shape != Shape::Flow) {
+      if (x > it.rect.col) fits = false;
+      x = std::max(x, it.rect.Right() + 1);
+      continue;
+    }
+    int left = std::max(it.rect.col, x);
+    int w = it.toggle && compact ? it.least : it.want;
+    if (it.field) w = std::max(it.least, it.nominalRight - left + 1);
+    int limit = last;
+    for (std::size_t j = k + 1; j < row.size(); ++j)
+      if (row[j]->shape != Shape::Flow) {
+        limit = std::min(limit, row[j]->rect.col - 1);
+        break;
+      }
+    if (left + w - 1 > limit) {
+      fits = false;
+      if (clip) {
+        left = std::min(left, limit);
+        w = std::max(1, limit - left + 1);
+      }
+    }
+    it.rect.col = left;
+    it.rect.width = w;
+    it.compact = it.toggle && compact;
+    x = left + w + (k + 1 < row.size() ? Gap(it, *row[k + 1]) : 0);
+  }
+  return fits;
+}
+
+void LayOutRow(std::vector<Item*> row, int first, int last) {
+  std::stable_sort(row.begin(), row.end(),
+                   [](const Item* a, const Item* b) { return a->rect.col < b->rect.col; });
+  std::vector<CellRect> start;
+  for (const Item* it : row) start.push_back(it->rect);
+  auto restore = [&] {
+    for (std::size_t k = 0; k < row.size(); ++k) row[k]->rect = start[k];
+  };
+  if (Flow(row, first, last, false, false)) return;
+  restore();
+  if (Flow(row, first, last, true, false)) return;
+  restore();
+  Flow(row, first, last, true, true);
+}
+
+}  // namespace
+
+int TextColumns(const char* text) { return Columns(TextLines(text)); }
+
+DialogCells LayOutDialog(const DialogTemplate& tmpl) {
+  DialogCells cells;
+  cells.width = std::max(1, tmpl.cx / 4);
+  cells.height = std::max(1, tmpl.cy / 8);
+
+  std::vector<Item> items;
+  items.reserve(tmpl.controls.size());
+  for (const ControlTemplate& t : tmpl.controls)
+    items.push_back(Nominal(t, cells.width, cells.height));
+
+  const CellRect whole{0, 0, cells.width, cells.height};
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    Item& it = items[k];
+    it.container = InnermostGroup(items, it.rect.col, it.rect.row, static_cast<int>(k));
+    // A group lies in another only when the other holds all of it.
+    if (it.shape == Shape::Group && it.container >= 0 &&
+        !items[it.container].rect.Contains(it.rect.Right(), it.rect.Bottom()))
+      it.container = -1;
+    KeepInside(it, it.container >= 0 ? Inside(items[it.container]) : whole);
+  }
+
+  // Row by row inside each container: its flow items, with its fixed
+  // controls and inner groups as obstacles.
+  for (int c = -1; c < static_cast<int>(items.size()); ++c) {
+    if (c >= 0 && items[c].shape != Shape::Group) continue;
+    const CellRect in = c >= 0 ? Inside(items[c]) : whole;
+    if (in.width <= 0) continue;
+    for (int r = in.row; r <= in.Bottom(); ++r) {
+      std::vector<Item*> row;
+      bool anyFlow = false;
+      for (Item& it : items) {
+        if (it.container != c || it.rect.row > r || it.rect.Bottom() < r) continue;
+        if (it.shape == Shape::Flow && it.rect.row != r) continue;
+        anyFlow = anyFlow || it.shape == Shape::Flow;
+        row.push_back(&it);
+      }
+      if (anyFlow) LayOutRow(row, in.col, in.Right());
+    }
+  }
+
+  cells.controls.reserve(items.size());
+  for (const Item& it : items) cells.controls.push_back({it.rect, it.compact});
+  return cells;
+}
+
+}  // namespace win::tui

@@ -1,0 +1,67 @@
+#include "platform/dialog/tui/shown_text.h"
+
+#include <gtest/gtest.h>
+
+namespace win::tui {
+namespace {
+
+TEST(ShownTextTest, DecodesUtf8AndShowsOtherBytesAsThemselves) {
+  struct Case {
+    std::string bytes;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {"plain.ide", L"plain.ide"},
+      {"caf\xC3\xA9.ide", L"caf\u00E9.ide"},          // UTF-8
+      {"caf\xE9.ide", L"caf\u00E9.ide"},              // Latin-1
+      {"\xE2\x82\xAC", L"\u20AC"},                    // three bytes
+      {"\xC0\xAF", L"\u00C0\u00AF"},                  // overlong: two bytes
+      {"\xED\xA0\x80", L"\u00ED\u00A0\uFFFD"},        // a surrogate is no character
+      {"bell\x07" "esc\x1B[2J", L"bell\uFFFDesc\uFFFD[2J"},  // nothing reaches the terminal
+      {"\xC3", L"\u00C3"},                            // cut sequence
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const ShownString s = Decode(c.bytes);
+    EXPECT_EQ(s.text, c.shown);
+    ASSERT_EQ(s.byteStart.size(), s.text.size() + 1);
+    EXPECT_EQ(s.byteStart.back(), c.bytes.size());
+  }
+}
+
+TEST(ShownTextTest, EditingKeepsTheBytesTheUserDidNotTouch) {
+  const std::string original = "dir\xE9/old.ide";  // a Latin-1 byte inside
+  const ShownString shown = Decode(original);
+  struct Case {
+    std::wstring edited;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {L"dir\u00E9/old.ide", original},                    // unchanged
+      {L"dir\u00E9/new.ide", "dir\xE9/new.ide"},           // changed after it
+      {L"Xdir\u00E9/old.ide", "Xdir\xE9/old.ide"},         // typed before it
+      {L"dir\u00E9/old.ide\u00FC", "dir\xE9/old.ide\xC3\xBC"},  // new text is UTF-8
+      {L"dir/old.ide", "dir/old.ide"},                      // deleted
+      {L"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EncodeEdit(original, shown, c.edited), c.bytes);
+  EXPECT_EQ(Encode(L"a\u00E9\u20AC"), "a\xC3\xA9\xE2\x82\xAC");
+}
+
+TEST(ShownTextTest, BoxLinesBreakAtEveryKindOfLineEndAndWrapLongLines) {
+  EXPECT_EQ(BoxLines("one\r\ntwo\rthree\nfour", 40),
+            (std::vector<std::wstring>{L"one", L"two", L"three", L"four"}));
+  EXPECT_EQ(BoxLines("done\r\n\r\n", 40), (std::vector<std::wstring>{L"done"}));
+  EXPECT_EQ(BoxLines("a\n\nb", 40), (std::vector<std::wstring>{L"a", L"", L"b"}));
+  EXPECT_EQ(BoxLines("tab\there", 40), (std::vector<std::wstring>{L"tab here"}));
+  EXPECT_EQ(BoxLines("", 40), (std::vector<std::wstring>{L""}));
+  // Wrapping drops the blanks at the break, keeps those inside a line.
+  EXPECT_EQ(BoxLines("the quick  brown fox", 10),
+            (std::vector<std::wstring>{L"the quick", L"brown fox"}));
+  EXPECT_EQ(BoxLines("abcdefghijkl", 5), (std::vector<std::wstring>{L"abcde", L"fghij", L"kl"}));
+  for (const std::wstring& line : BoxLines(std::string(300, 'x') + " end", 60))
+    EXPECT_LE(line.size(), 60u);
+}
+
+}  // namespace
+}  // namespace win::tui
