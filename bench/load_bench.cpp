@@ -21,9 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,10 +176,11 @@ int main(int argc, char** argv) {
   Run({"cat", file});  // warm the page cache
   std::string count;
   Run({"grep", "-c", "<FRAME", file}, &count);
-  const double grep = Best([] {}, [&] {
-    std::string discarded;
-    Run({"grep", "-c", "<FRAME", file}, &discarded);
-  });
+  const double grep = Best([] {},
+                           [&] {
+                             std::string discarded;
+                             Run({"grep", "-c", "<FRAME", file}, &discarded);
+                           });
   const double cat = Best([] {}, [&] { Run({"cat", file}); });
 
   // Each load after the first reads into the block its predecessor, a copy
@@ -195,9 +195,10 @@ int main(int argc, char** argv) {
 
   char* text = frameindex::document.DocumentText;
   const std::size_t length = frameindex::document.DocumentLength;
-  const double scan = Best([] {}, [&] {
-    if (frameindex::BuildFrameIndex(text, file.c_str()) == 0) std::exit(1);
-  });
+  const double scan = Best([] {},
+                           [&] {
+                             if (frameindex::BuildFrameIndex(text, file.c_str()) == 0) std::exit(1);
+                           });
   volatile const void* sink = nullptr;
   const double pass = Best([] {}, [&] { sink = std::memchr(text, '\x01', length); });
   (void)sink;

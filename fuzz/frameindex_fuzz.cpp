@@ -44,7 +44,8 @@ struct Harness {
     if (getcwd(cwd, sizeof cwd) == nullptr) std::abort();
     home = cwd;
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/frameindex-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/frameindex-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir = pattern;
     setenv("WININI", (dir + "/win.ini").c_str(), 1);
@@ -85,7 +86,8 @@ void CheckIndex(std::size_t textLength) {
   if (count < 0 || count > frameIndex.FrameIndexCapacity) std::abort();
   for (int i = 0; i < count; ++i) {
     if (std::memchr(records[i].label, '\0', sizeof records[i].label) == nullptr) std::abort();
-    if (records[i].offset < 0 || static_cast<std::size_t>(records[i].offset) > textLength) std::abort();
+    if (records[i].offset < 0 || static_cast<std::size_t>(records[i].offset) > textLength)
+      std::abort();
     // What the run and the checks do with an index: visit frames by number,
     // find labels.
     FindFrame(records[i].label, records, count);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "platform/files.h"
@@ -111,7 +112,8 @@ bool Fits(const TextBlock& block, std::size_t bytes) {
 }
 
 void Recycle(TextBlock&& block, std::size_t bytes) {
-  if (Fits(block, bytes) && (!documentCache.spare || block.capacity() < documentCache.spare.capacity()))
+  if (Fits(block, bytes) &&
+      (!documentCache.spare || block.capacity() < documentCache.spare.capacity()))
     documentCache.spare = std::move(block);
   else
     block.Free();
@@ -168,7 +170,8 @@ void KeepCurrentDocument(const FileStamp& indexFile) {
   if (count > 0) {
     slot.records.reset(new (std::nothrow) FrameIndexRecord[count]);
     if (!slot.records) return;
-    std::memcpy(slot.records.get(), frameIndex.FrameIndex, static_cast<std::size_t>(count) * RecordSize);
+    std::memcpy(slot.records.get(), frameIndex.FrameIndex,
+                static_cast<std::size_t>(count) * RecordSize);
   }
   slot.count = static_cast<std::int16_t>(count);
   slot.labelCompareLength = frameIndex.LabelCompareLength;

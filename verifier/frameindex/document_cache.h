@@ -7,9 +7,7 @@
 // the index file is still current; otherwise it is loaded the normal way.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "platform/types.h"
 #include "verifier/frameindex/frameindex.h"

@@ -39,7 +39,8 @@ int GrowFrameIndex() {
   if (frameIndex.FrameIndex == nullptr) return 0;
   const int capacity = frameIndex.FrameIndexCapacity + CapacityStep;
   if (capacity > CapacityLimit) return 0;
-  void* block = std::realloc(frameIndex.FrameIndex, static_cast<std::size_t>(capacity) * RecordSize);
+  void* block =
+      std::realloc(frameIndex.FrameIndex, static_cast<std::size_t>(capacity) * RecordSize);
   if (block == nullptr) return 0;
   ForgetFrameNumberTable();
   frameIndex.FrameIndex = static_cast<FrameIndexRecord*>(block);
@@ -142,7 +143,8 @@ int CompareLabelsOf(const void* a, const void* b) {
 void SortByLabel(FrameIndexRecord* records, int n) {
   if (n < 2) return;
   const auto count = static_cast<std::size_t>(n);
-  std::unique_ptr<const FrameIndexRecord*[]> order(new (std::nothrow) const FrameIndexRecord*[count]);
+  std::unique_ptr<const FrameIndexRecord*[]> order(new (std::nothrow)
+                                                       const FrameIndexRecord*[count]);
   std::unique_ptr<FrameIndexRecord[]> sorted(new (std::nothrow) FrameIndexRecord[count]);
   if (!order || !sorted) {
     app::SortRecords(records, static_cast<win::DWORD>(n), RecordSize, 0, CompareLabels);

@@ -1,11 +1,11 @@
 // The frame index block, the build from a text, and the duplicate-label
 // warnings.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "verifier/app/support.h"
 #include "verifier/frameindex/frameindex.h"
@@ -51,8 +51,8 @@ TEST_F(FrameIndexBuild, RecordsHoldUpperCasedLabelsPlacesAndNumbersSortedByLabel
   ASSERT_EQ(n, 5);
   EXPECT_EQ(frameIndex.FrameCount, 5);
   EXPECT_EQ(frameIndex.LabelCompareLength, 64);
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"", "ALPHA", "MID-1.X", std::string(64, 'Q'),
-                                                "ZETA"}));
+  EXPECT_EQ(Labels(),
+            (std::vector<std::string>{"", "ALPHA", "MID-1.X", std::string(64, 'Q'), "ZETA"}));
   // Every record names its own FRAME tag, in document order by number.
   for (int i = 0; i < n; ++i) {
     const FrameIndexRecord& r = frameIndex.FrameIndex[i];
@@ -70,11 +70,24 @@ TEST_F(FrameIndexBuild, RecordsHoldUpperCasedLabelsPlacesAndNumbersSortedByLabel
 // Labels that agree over whole eight-byte runs, end inside or at the edge
 // of one, or hold bytes of 128 and above (which sort before ASCII).
 TEST_F(FrameIndexBuild, RecordsSortAsCompareCharsOrdersTheirLabels) {
-  const std::vector<std::string> labels = {
-      "ABCDEFGH", "ABCDEFGHI", "ABCDEFG", "ABCDEFGH12345678", "ABCDEFGH1234567",
-      "ABCDEFGH12345679", "\xE9T\xE9", "A\xE9", "A", "ABCDEFGHABCDEFGHABCDEFGHABCDEFGHABCDEFGH",
-      "ABCDEFGHABCDEFGHABCDEFGHABCDEFGHABCDEFGI", std::string(64, 'Z'), std::string(63, 'Z'),
-      std::string(63, 'Z') + "Y", "LOAD-F10", "LOAD-F9", "LOAD-F100", "LOAD-F1"};
+  const std::vector<std::string> labels = {"ABCDEFGH",
+                                           "ABCDEFGHI",
+                                           "ABCDEFG",
+                                           "ABCDEFGH12345678",
+                                           "ABCDEFGH1234567",
+                                           "ABCDEFGH12345679",
+                                           "\xE9T\xE9",
+                                           "A\xE9",
+                                           "A",
+                                           "ABCDEFGHABCDEFGHABCDEFGHABCDEFGHABCDEFGH",
+                                           "ABCDEFGHABCDEFGHABCDEFGHABCDEFGHABCDEFGI",
+                                           std::string(64, 'Z'),
+                                           std::string(63, 'Z'),
+                                           std::string(63, 'Z') + "Y",
+                                           "LOAD-F10",
+                                           "LOAD-F9",
+                                           "LOAD-F100",
+                                           "LOAD-F1"};
   std::vector<const char*> raw;
   for (const std::string& l : labels) raw.push_back(l.c_str());
   ASSERT_EQ(Build("order.ide", FrameText(raw)), static_cast<int>(labels.size()));
@@ -129,10 +142,8 @@ TEST_F(FrameIndexBuild, OneBoxForEveryLabelThatRepeatsTheOneBeforeIt) {
     std::vector<std::string> named;
   };
   const std::vector<Case> cases = {
-      {{"Intro", "INTRO", "other"}, {"INTRO"}},
-      {{"a", "A", "a"}, {"A", "A"}},
-      {{nullptr, nullptr, "", nullptr}, {}},
-      {{"one", "two", "three"}, {}},
+      {{"Intro", "INTRO", "other"}, {"INTRO"}}, {{"a", "A", "a"}, {"A", "A"}},
+      {{nullptr, nullptr, "", nullptr}, {}},    {{"one", "two", "three"}, {}},
       {{"x", "y", "X", "Y"}, {"X", "Y"}},
   };
   for (const Case& c : cases) {
@@ -180,10 +191,11 @@ TEST_F(FrameIndexBuild, BuildsWithTheStandardOpenerAndLeavesTheWalksScannerState
   EXPECT_EQ(scan.MarkupStartChar, '{');
   EXPECT_EQ(scan.LastTagStart, before.LastTagStart);
   EXPECT_EQ(scan.FoundMarkupKind, before.FoundMarkupKind);
-  EXPECT_EQ(std::memcmp(&scan.AttributeTable, &before.AttributeTable, sizeof before.AttributeTable), 0);
-  EXPECT_EQ(std::memcmp(&scan.InstructionTable, &before.InstructionTable,
-                        sizeof before.InstructionTable),
+  EXPECT_EQ(std::memcmp(&scan.AttributeTable, &before.AttributeTable, sizeof before.AttributeTable),
             0);
+  EXPECT_EQ(
+      std::memcmp(&scan.InstructionTable, &before.InstructionTable, sizeof before.InstructionTable),
+      0);
   EXPECT_STREQ(scan.AttributeTable.name, "HOTSPOT");
   EXPECT_STREQ(scan.InstructionTable.name, "SET");
 }

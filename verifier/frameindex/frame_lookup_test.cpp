@@ -1,10 +1,10 @@
 // Finding frames by number and by label.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
@@ -37,13 +37,33 @@ TEST_F(FrameLookup, ReferencesByNumberAndByLabel) {
     int found;
   };
   const std::vector<Case> cases = {
-      {"#1", 1},       {"#12", 1},     {"#0", 0},        {"#13", 0},
-      {"#-1", 0},      {"#", 0},       {"# 5", 1},       {"#\t \t5", 1},
-      {"#5abc", 1},    {"#+3", 1},     {"#- 3", 0},      {"#65537", 1},
-      {"#65548", 1},   {"#65549", 0},  {"#Intro", 0},    {"#0012", 1},
-      {"intro", 1},    {"Intro", 1},   {"INTRO", 1},     {"Intr", 0},
-      {"Intro2", 0},   {"M-1", 1},     {"x.Y", 1},       {"", 1},
-      {Label64, 1},    {Label64 + "abcdef", 1},           {Label64.substr(0, 63), 0},
+      {"#1", 1},
+      {"#12", 1},
+      {"#0", 0},
+      {"#13", 0},
+      {"#-1", 0},
+      {"#", 0},
+      {"# 5", 1},
+      {"#\t \t5", 1},
+      {"#5abc", 1},
+      {"#+3", 1},
+      {"#- 3", 0},
+      {"#65537", 1},
+      {"#65548", 1},
+      {"#65549", 0},
+      {"#Intro", 0},
+      {"#0012", 1},
+      {"intro", 1},
+      {"Intro", 1},
+      {"INTRO", 1},
+      {"Intr", 0},
+      {"Intro2", 0},
+      {"M-1", 1},
+      {"x.Y", 1},
+      {"", 1},
+      {Label64, 1},
+      {Label64 + "abcdef", 1},
+      {Label64.substr(0, 63), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.reference), c.found) << '"' << c.reference << '"';
 }
@@ -80,11 +100,7 @@ TEST_F(FrameLookup, FrameNumbersFindTheirOwnRecords) {
 // for any numbers a file may hold: repeated, negative, out of order.
 TEST_F(FrameLookup, TheNumberTableAnswersAsTheWalkDoes) {
   const std::vector<std::vector<int>> indexes = {
-      {0, 1, 2, 3},
-      {3, 1, 0, 2},
-      {5, 5, 2, 5, -3, 32767, -32768, 2},
-      {7},
-      {},
+      {0, 1, 2, 3}, {3, 1, 0, 2}, {5, 5, 2, 5, -3, 32767, -32768, 2}, {7}, {},
   };
   for (const std::vector<int>& numbers : indexes) {
     const int count = static_cast<int>(numbers.size());
@@ -113,8 +129,15 @@ TEST_F(FrameLookup, TheNumberTableAnswersAsTheWalkDoes) {
 // Against every key, over sorted records with runs of equal labels, the
 // search gives the first of the run, as a scan from the front would.
 TEST_F(FrameLookup, SearchRecordsGivesTheFirstOfEqualRecords) {
-  const std::vector<std::string> layouts = {"", "B", "BB", "ABBBBBC", "BBBBBBB", "AAAB", "ABBB",
-                                            "ACEGIKMOQS", "AABBCCDDEEFFGGHHIIJJKKLLMMNN",
+  const std::vector<std::string> layouts = {"",
+                                            "B",
+                                            "BB",
+                                            "ABBBBBC",
+                                            "BBBBBBB",
+                                            "AAAB",
+                                            "ABBB",
+                                            "ACEGIKMOQS",
+                                            "AABBCCDDEEFFGGHHIIJJKKLLMMNN",
                                             "ABBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBC"};
   for (const std::string& layout : layouts) {
     std::vector<FrameIndexRecord> records(layout.size());

@@ -34,9 +34,11 @@ struct FrameIndexRecord {
 #pragma pack(pop)
 static_assert(sizeof(FrameIndexRecord) == RecordSize);
 
-// The current document (one at a time).
+// The current document (one at a time). The text may lie in a block kept
+// from an earlier load of the same file; a position that must survive a
+// load is kept as an offset from DocumentText.
 struct Document {
-  char* DocumentText = nullptr;  // DocumentLength + 1 bytes, NUL-terminated
+  char* DocumentText = nullptr;  // DocumentLength bytes and a NUL
   win::DWORD DocumentLength = 0;
 };
 extern Document document;
@@ -65,12 +67,19 @@ std::string IndexFileName(const char* ideName);
 
 // Makes name the current document. name is the caller's writable buffer;
 // it is normalised in place (lower case, '/' separators). 1 or 0.
+// The file, and its index file beside it, are the ones the name stands for
+// from the directory current when the call begins; the document's drive and
+// directory become current. A document loaded before from the very same
+// files, whose index file is still current, is served from memory.
 int LoadIdeFile(char* name);
 
+// The first record in stored order whose number + 1 is n, or nullptr.
 const FrameIndexRecord* GetFrameRecord(const FrameIndexRecord* index, int count, int n);
+// 1 when reference ("#" and a frame number, or a label) names a frame.
 int FindFrame(const char* reference, const FrameIndexRecord* index, int count);
-const void* SearchRecords(const void* key, const void* records, win::DWORD count,
-                          win::DWORD size, int (*compare)(const void*, const void*));
+// The first record equal to key in records sorted by compare, or nullptr.
+const void* SearchRecords(const void* key, const void* records, win::DWORD count, win::DWORD size,
+                          int (*compare)(const void*, const void*));
 
 // Releases every document and index (tests, and the end of the program).
 void ResetFrameIndex();

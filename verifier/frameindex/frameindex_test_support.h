@@ -4,14 +4,13 @@
 // small builders of IDE texts and index files.
 #pragma once
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/dialog.h"
 #include "platform/dialog/scripted/scripted_frontend.h"

@@ -4,6 +4,8 @@
 // An index file is outside input like any other file: its count, its size
 // and its records are checked before anything is taken from it, and a file
 // that fails a check is treated as one that must be rebuilt.
+#include "verifier/frameindex/index_file.h"
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -13,7 +15,6 @@
 #include "verifier/app/support.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
-#include "verifier/frameindex/index_file.h"
 
 namespace frameindex {
 
@@ -61,10 +62,10 @@ bool WidenOlderRecords(int count) {
     if (!LabelEnds(label, OlderLabelLimit + 1)) return false;
     FrameIndexRecord record{};
     std::memcpy(record.label, label, std::strlen(label));
-    record.offset = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(older[17]) | (static_cast<std::uint32_t>(older[18]) << 8) |
-        (static_cast<std::uint32_t>(older[19]) << 16) |
-        (static_cast<std::uint32_t>(older[20]) << 24));
+    record.offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(older[17]) |
+                                              (static_cast<std::uint32_t>(older[18]) << 8) |
+                                              (static_cast<std::uint32_t>(older[19]) << 16) |
+                                              (static_cast<std::uint32_t>(older[20]) << 24));
     record.number = static_cast<std::int16_t>(older[21] | (older[22] << 8));
     record.reserved = static_cast<std::uint16_t>(older[23] | (older[24] << 8));
     std::memcpy(bytes + static_cast<std::size_t>(i) * RecordSize, &record, RecordSize);
@@ -97,7 +98,8 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength) {
   if (!file.open()) return ReadFailed();
   const long length = win::FileLength(file.get());
   unsigned char header[IndexHeaderSize];
-  if (length < IndexHeaderSize || app::ReadBlock(file.get(), header, sizeof header) != sizeof header)
+  if (length < IndexHeaderSize ||
+      app::ReadBlock(file.get(), header, sizeof header) != sizeof header)
     return ReadFailed();
   const bool current = std::memcmp(header, Magic, sizeof Magic) == 0;
   const long recordSize = current ? RecordSize : OlderRecordSize;
@@ -120,8 +122,8 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength) {
 bool IndexFileMayBeReplaced(const char* indexName) {
   const win::UINT attributes = win::GetFileAttributes(indexName);
   if (attributes == win::INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_READONLY |
-                    win::FILE_ATTRIBUTE_SYSTEM))
+  if (attributes &
+      (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_SYSTEM))
     return false;
   FileHandle file(win::OpenFile(indexName, win::OF_READ));
   if (!file.open()) return false;  // what cannot be looked at is not ours to overwrite

@@ -1,14 +1,15 @@
 // The index file: round trip, the older format, stamps and staleness,
 // damaged files, and which existing files a build may replace.
+#include "verifier/frameindex/index_file.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
-#include "verifier/frameindex/index_file.h"
 
 namespace frameindex::testing {
 namespace {
@@ -36,7 +37,9 @@ class IndexFile : public FrameIndexTest {
   }
   // An index that a build would never write: one frame called MARKER.
   std::string MarkerIndex() const { return "FRM3" + Le16(1) + Record73("MARKER", Offset(0), 0); }
-  bool MarkerRead() const { return FindFrame("MARKER", frameIndex.FrameIndex, frameIndex.FrameCount) == 1; }
+  bool MarkerRead() const {
+    return FindFrame("MARKER", frameIndex.FrameIndex, frameIndex.FrameCount) == 1;
+  }
   std::string RebuiltIndex() const {
     return "FRM3" + Le16(2) + Record73("A", Offset(0), 0) + Record73("B", Offset(1), 1);
   }
@@ -46,8 +49,8 @@ class IndexFile : public FrameIndexTest {
 
 TEST_F(IndexFile, ABuiltIndexReadsBackRecordForRecord) {
   const std::string long64(64, 'L');
-  text_ = FrameText({"Intro", "Contents", nullptr, "b", "a", long64.c_str(), "Z9", "m-1", "Glossary",
-                     "x.y", "End", "Appendix"});
+  text_ = FrameText({"Intro", "Contents", nullptr, "b", "a", long64.c_str(), "Z9", "m-1",
+                     "Glossary", "x.y", "End", "Appendix"});
   ide_ = Ide("twelve.ide", text_);
   ASSERT_EQ(BuildFrameIndex(text_.data(), ide_.c_str()), 12);
   std::vector<FrameIndexRecord> built(frameIndex.FrameIndex, frameIndex.FrameIndex + 12);
@@ -168,11 +171,12 @@ TEST_F(IndexFile, DamagedIndexFilesAreRebuiltOrFailTheLoadWhenReadOnly) {
   const std::vector<Case> cases = {
       {"negative count", "FRM3" + Le16(0xFFFF) + Record73("A", Offset(0), 0)},
       {"count over 32,000", "FRM3" + Le16(32001) + Record73("A", Offset(0), 0)},
-      {"count beyond the file", "FRM3" + Le16(5) + Record73("A", Offset(0), 0) +
-                                     Record73("B", Offset(1), 1)},
+      {"count beyond the file",
+       "FRM3" + Le16(5) + Record73("A", Offset(0), 0) + Record73("B", Offset(1), 1)},
       {"label without its NUL", "FRM3" + Le16(1) + Record73(std::string(65, 'A'), Offset(0), 0)},
-      {"older label without its NUL",
-       "KOL2" + Le16(2) + Record25(std::string(17, 'A'), Offset(0), 0) + Record25("B", Offset(1), 1)},
+      {"older label without its NUL", "KOL2" + Le16(2) +
+                                          Record25(std::string(17, 'A'), Offset(0), 0) +
+                                          Record25("B", Offset(1), 1)},
       {"place beyond the text", "FRM3" + Le16(1) + Record73("A", 1L << 20, 0)},
       {"negative place", "FRM3" + Le16(1) + Record73("A", -5, 0)},
       {"header cut short", "FRM"},

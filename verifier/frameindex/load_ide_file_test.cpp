@@ -1,12 +1,11 @@
 // Loading IDE files: names, drives and directories, what a failure leaves,
 // and the documents kept for a later load.
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/files.h"
 #include "platform/sys.h"
@@ -116,9 +115,9 @@ TEST_F(LoadIde, FailuresBeforeTheFileIsOpenLeaveThePreviousDocument) {
     std::string cwdAfter;
   };
   const Case cases[] = {
-      {"q:/x.ide", dir_.path()},                  // a drive without a mapping
-      {Path("missing/x.ide"), dir_.path()},       // a directory that is not there
-      {Path("other/missing.ide"), Path("other")}, // a file that is not there
+      {"q:/x.ide", dir_.path()},                   // a drive without a mapping
+      {Path("missing/x.ide"), dir_.path()},        // a directory that is not there
+      {Path("other/missing.ide"), Path("other")},  // a file that is not there
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +234,24 @@ TEST_F(LoadIde, AChangedFileOrIndexIsLoadedTheNormalWay) {
     EXPECT_EQ(Text(), c.text);
     EXPECT_EQ(DosStamp(Path("doc.FRM")), DosStamp(ide));
   }
+}
+
+// The edited document is read into the block its old copy leaves; the new,
+// shorter text must end where it ends, not where the old one did.
+TEST_F(LoadIde, AnEditedDocumentReloadsIntoItsOldBlockWithItsOwnEnd) {
+  const std::string ide = Ide("edit.ide", NumberedFrames(200));
+  WaitUntilSettled(ide);
+  ASSERT_EQ(Load(ide), 1);
+  const char* block = document.DocumentText;
+  const std::string shorter = NumberedFrames(150);
+  WriteFile(ide, shorter);
+  win::FlushNameCache();
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(document.DocumentText, block);
+  EXPECT_EQ(document.DocumentLength, shorter.size());
+  EXPECT_EQ(std::strlen(document.DocumentText), shorter.size());
+  EXPECT_EQ(Text(), shorter);
+  EXPECT_EQ(frameIndex.FrameCount, 150);
 }
 
 TEST_F(LoadIde, KeptDocumentsAreBoundedAndTheCurrentOneIsNeverDropped) {

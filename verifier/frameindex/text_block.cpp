@@ -23,7 +23,8 @@ char* MapAligned(std::size_t length) {
   const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
   if (aligned > start) ::munmap(area, aligned - start);
   const std::uintptr_t end = start + reserve;
-  if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  if (end > aligned + length)
+    ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
   char* block = reinterpret_cast<char*>(aligned);
   ::madvise(block, length, MADV_HUGEPAGE);  // a hint: without it the block works the same
   return block;

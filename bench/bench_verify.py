@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""A whole `xrefscan verify` run over the generated corpus, against grep and
+against other link checkers run on the corpus's HTML twin.
+
+Prints, one a line:
+  ratio verify/grep X.XX           verify (index files built in the run) / grep -c '<FRAME'
+  ratio verify-indexed/grep X.XX   the same with the index files already there
+  verify-peak-rss-mb X             the largest resident size of a verify run
+  ratio PEER/verify X.XX           for each peer that ran and really checked the links
+  skip PEER: WHY                   for a peer that could not be installed or run
+
+The corpus is generated once (bench/gen_corpus.py) into out/bench/verify:
+a 64 MB document with references into four others. Peers are installed
+only when this runs as root: the npm package check-html-links into
+out/bench/peers, Debian's linkchecker with apt-get.
+
+Environment: ZUVA_BUILD (the build directory), ZUVA_ROOT (the checkout);
+LINKCHECKER_LIMIT, the seconds LinkChecker gets (default 900). A peer
+stopped at its limit has not finished, so only a lower bound is printed
+("ratio linkchecker/verify >X.XX"), and only when it was seen checking.
+"""
+import json
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT = os.environ.get("ZUVA_ROOT") or os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.environ.get("ZUVA_BUILD") or os.path.join(ROOT, "build")
+OUT = os.path.join(ROOT, "out", "bench", "verify")
+PEERS = os.path.join(ROOT, "out", "bench", "peers")
+OTHERS = ["other1", "other2", "other3", "other4"]
+REPEAT = 3
+
+
+def note(text):
+    sys.stderr.write("bench_verify: %s\n" % text)
+
+
+# ---- the corpus ----
+
+def generate():
+    if os.path.exists(os.path.join(OUT, "main.meta.json")):
+        return
+    gen = os.path.join(ROOT, "bench", "gen_corpus.py")
+    note("generating the corpus in %s" % OUT)
+    for other in OTHERS:
+        subprocess.run([sys.executable, gen, "--seed", "11", "--size-mb", "4", "--out", OUT,
+                        "--name", other], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([sys.executable, gen, "--seed", "11", "--size-mb", "64", "--out", OUT,
+                    "--name", "main", "--refs-into"] + OTHERS, check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def documents():
+    return [os.path.join(OUT, n + ".ide") for n in ["main"] + OTHERS]
+
+
+def write_win_ini():
+    path = os.path.join(OUT, "win.ini")
+    with open(path, "w") as f:
+        f.write("[Drives]\nZ=%s\n\n[ZUVA]\nApplDir=Z:\n" % os.path.join(ROOT, "product"))
+    return path
+
+
+# ---- measuring ----
+
+def run_once(cmd, stdout, env=None, timeout=None):
+    """Runs cmd; returns (seconds, peak RSS in KB, status or None when stopped)."""
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, cwd=OUT, stdout=stdout, stderr=subprocess.DEVNULL,
+                            stdin=subprocess.DEVNULL, env=env)
+    deadline = None if timeout is None else start + timeout
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid == proc.pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            return time.monotonic() - start, usage.ru_maxrss, proc.returncode
+        if deadline is not None and time.monotonic() > deadline:
+            proc.kill()
+            _, _, usage = os.wait4(proc.pid, 0)
+            return time.monotonic() - start, usage.ru_maxrss, None
+        time.sleep(0.002 if deadline is None else 0.2)
+
+
+def best_of(cmd, before=None, env=None, expect=(0,), output=os.devnull):
+    best, peak = None, 0
+    for _ in range(REPEAT):
+        if before:
+            before()
+        with open(output, "wb") as out:
+            seconds, rss, status = run_once(cmd, out, env)
+        if status not in expect:
+            raise SystemExit("bench_verify: %s exited with %s" % (" ".join(cmd), status))
+        best = seconds if best is None else min(best, seconds)
+        peak = max(peak, rss)
+    return best, peak
+
+
+def remove_index_files():
+    for name in os.listdir(OUT):
+        if name.lower().endswith(".frm"):
+            os.remove(os.path.join(OUT, name))
+
+
+# ---- what the HTML twin holds, counted here without any peer ----
+
+def broken_links():
+    """Links of the twin whose file or anchor does not exist."""
+    ids, links = {}, []
+    for name in ["main"] + OTHERS:
+        with open(os.path.join(OUT, name + ".html"), encoding="ascii") as f:
+            text = f.read()
+        ids[name + ".html"] = set(re.findall(r'\bid="([^"]*)"', text))
+        links += [(name + ".html", target)
+                  for target in re.findall(r'\b(?:href|src)="([^"]*)"', text)]
+    broken = 0
+    for page, target in links:
+        path, _, anchor = target.partition("#")
+        path = path or page
+        if path.endswith(".html"):
+            if path not in ids or (anchor and anchor not in ids[path]):
+                broken += 1
+        elif not os.path.exists(os.path.join(OUT, path)):
+            broken += 1
+    return broken
+
+
+# ---- peers ----
+
+def is_root():
+    return os.geteuid() == 0
+
+
+def check_html_links(verify_seconds, expected):
+    tool = os.path.join(PEERS, "node_modules", ".bin", "check-html-links")
+    if not os.path.exists(tool):
+        if not is_root():
+            return "skip check-html-links: not installed (run as root to install it with npm)"
+        if shutil.which("npm") is None:
+            return "skip check-html-links: npm is not installed"
+        os.makedirs(PEERS, exist_ok=True)
+        done = subprocess.run(["npm", "install", "--prefix", PEERS, "--no-audit", "--no-fund",
+                               "--silent", "check-html-links"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode != 0 or not os.path.exists(tool):
+            return "skip check-html-links: npm install failed"
+    # It reads every .html file of the folder: the twins, and nothing else.
+    log = os.path.join(OUT, "check-html-links.txt")
+    best = None
+    for _ in range(REPEAT):
+        with open(log, "wb") as out:
+            seconds, _, status = run_once([tool, OUT], out)
+        if status is None:
+            return "skip check-html-links: it did not finish"
+        best = seconds if best is None else min(best, seconds)
+    with open(log, encoding="utf-8", errors="replace") as f:
+        report = f.read()
+    found = re.search(r"used by (\d+) links", report)
+    reported = int(found.group(1)) if found else 0
+    if reported != expected:
+        return ("void check-html-links: it reported %d broken links, the twin has %d"
+                % (reported, expected))
+    return "ratio check-html-links/verify %.2f" % (best / verify_seconds)
+
+
+def linkchecker(verify_seconds, expected):
+    tool = shutil.which("linkchecker")
+    if tool is None:
+        if not is_root():
+            return "skip linkchecker: not installed (run as root to install it with apt-get)"
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        install = ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "linkchecker"]
+        if subprocess.run(install, env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            subprocess.run(["apt-get", "update", "-qq"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            subprocess.run(install, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        tool = shutil.which("linkchecker")
+        if tool is None:
+            return "skip linkchecker: apt-get install linkchecker failed"
+    # Without these it skips files above 1 MB without a word and does not
+    # look at anchors at all.
+    rc = os.path.join(OUT, "linkcheckerrc")
+    with open(rc, "w") as f:
+        f.write("[checking]\nmaxfilesizeparse=%d\nthreads=10\n\n[filtering]\ncheckextern=0\n\n"
+                "[AnchorCheck]\n\n[output]\nstatus=0\n" % (1 << 30))
+    limit = float(os.environ.get("LINKCHECKER_LIMIT", "900"))
+    log = os.path.join(OUT, "linkchecker.csv")
+    # LinkChecker drops root to nobody; the corpus and its log must be readable.
+    with open(log, "wb") as out:
+        seconds, _, status = run_once(
+            [tool, "-f", rc, "--no-warnings", "-o", "csv", "file://" + os.path.join(OUT, "main.html")],
+            out, timeout=limit)
+    with open(log, encoding="utf-8", errors="replace") as f:
+        errors = sum(1 for line in f if ";error;" in line.lower() or "error:" in line.lower())
+    if status is None:
+        if errors == 0:
+            return "void linkchecker: stopped after %.0f s before it reported any link" % seconds
+        return ("ratio linkchecker/verify >%.2f (stopped after %.0f s, %d of %d broken links "
+                "reported by then)" % (seconds / verify_seconds, seconds, errors, expected))
+    if errors < expected:
+        return "void linkchecker: it reported %d broken links, the twin has %d" % (errors, expected)
+    return "ratio linkchecker/verify %.2f" % (seconds / verify_seconds)
+
+
+def main():
+    xrefscan = os.path.join(BUILD, "bin", "xrefscan")
+    if not os.access(xrefscan, os.X_OK):
+        raise SystemExit("bench_verify: %s is not built" % xrefscan)
+    generate()
+    env = dict(os.environ, WININI=write_win_ini())
+    docs = documents()
+
+    grep, _ = best_of(["grep", "-c", "<FRAME"] + docs)
+    verify = [xrefscan, "verify", "--yes", "-o", os.path.join(OUT, "main.lnk"), docs[0]]
+    verdicts = os.path.join(OUT, "verdicts.txt")
+    # Status 2: the corpus has references that are not found, on purpose.
+    cold, rss_cold = best_of(verify, before=remove_index_files, env=env, expect=(2,),
+                             output=verdicts)
+    warm, rss_warm = best_of(verify, env=env, expect=(2,), output=verdicts)
+    with open(verdicts) as f:
+        if sum(1 for _ in f) == 0:
+            raise SystemExit("bench_verify: verify reported nothing not found")
+
+    largest = max(os.path.getsize(d) for d in docs) / (1 << 20)
+    print("ratio verify/grep %.2f" % (cold / grep))
+    print("ratio verify-indexed/grep %.2f" % (warm / grep))
+    print("verify-peak-rss-mb %.1f" % (max(rss_cold, rss_warm) / 1024))
+    note("verify %.3f s (indexed %.3f s), grep %.3f s; memory goal %.0f MB"
+         % (cold, warm, grep, 2 * largest + 64))
+
+    expected = broken_links()
+    print(check_html_links(warm, expected))
+    print(linkchecker(warm, expected))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
