@@ -19,7 +19,7 @@ LINKCHECKER_LIMIT, the seconds LinkChecker gets (default 900). A peer
 stopped at its limit has not finished, so only a lower bound is printed
 ("ratio linkchecker/verify >X.XX"), and only when it was seen checking.
 """
-import json
+import csv
 import os
 import re
 import resource
@@ -68,10 +68,10 @@ def write_win_ini():
 
 # ---- measuring ----
 
-def run_once(cmd, stdout, env=None, timeout=None):
+def run_once(cmd, stdout, env=None, timeout=None, stderr=subprocess.DEVNULL):
     """Runs cmd; returns (seconds, peak RSS in KB, status or None when stopped)."""
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, cwd=OUT, stdout=stdout, stderr=subprocess.DEVNULL,
+    proc = subprocess.Popen(cmd, cwd=OUT, stdout=stdout, stderr=stderr,
                             stdin=subprocess.DEVNULL, env=env)
     deadline = None if timeout is None else start + timeout
     while True:
@@ -86,7 +86,9 @@ def run_once(cmd, stdout, env=None, timeout=None):
         time.sleep(0.002 if deadline is None else 0.2)
 
 
-def best_of(cmd, before=None, env=None, expect=(0,), output=os.devnull):
+# Output goes to a file: GNU grep stops at the first match when its output
+# is /dev/null.
+def best_of(cmd, output, before=None, env=None, expect=(0,)):
     best, peak = None, 0
     for _ in range(REPEAT):
         if before:
@@ -109,7 +111,8 @@ def remove_index_files():
 # ---- what the HTML twin holds, counted here without any peer ----
 
 def broken_links():
-    """Links of the twin whose file or anchor does not exist."""
+    """Links of the twin whose file or anchor does not exist, and how many
+    distinct targets they name."""
     ids, links = {}, []
     for name in ["main"] + OTHERS:
         with open(os.path.join(OUT, name + ".html"), encoding="ascii") as f:
@@ -117,16 +120,18 @@ def broken_links():
         ids[name + ".html"] = set(re.findall(r'\bid="([^"]*)"', text))
         links += [(name + ".html", target)
                   for target in re.findall(r'\b(?:href|src)="([^"]*)"', text)]
-    broken = 0
+    broken, targets = 0, set()
     for page, target in links:
         path, _, anchor = target.partition("#")
         path = path or page
         if path.endswith(".html"):
-            if path not in ids or (anchor and anchor not in ids[path]):
-                broken += 1
-        elif not os.path.exists(os.path.join(OUT, path)):
+            missing = path not in ids or (anchor and anchor not in ids[path])
+        else:
+            missing = not os.path.exists(os.path.join(OUT, path))
+        if missing:
             broken += 1
-    return broken
+            targets.add((path, anchor))
+    return broken, len(targets)
 
 
 # ---- peers ----
@@ -135,7 +140,8 @@ def is_root():
     return os.geteuid() == 0
 
 
-def check_html_links(verify_seconds, expected):
+def check_html_links(verify_seconds, broken):
+    expected = broken[0]
     tool = os.path.join(PEERS, "node_modules", ".bin", "check-html-links")
     if not os.path.exists(tool):
         if not is_root():
@@ -153,7 +159,7 @@ def check_html_links(verify_seconds, expected):
     best = None
     for _ in range(REPEAT):
         with open(log, "wb") as out:
-            seconds, _, status = run_once([tool, OUT], out)
+            seconds, _, status = run_once([tool, OUT], out, stderr=out)
         if status is None:
             return "skip check-html-links: it did not finish"
         best = seconds if best is None else min(best, seconds)
@@ -167,7 +173,9 @@ def check_html_links(verify_seconds, expected):
     return "ratio check-html-links/verify %.2f" % (best / verify_seconds)
 
 
-def linkchecker(verify_seconds, expected):
+def linkchecker(verify_seconds, broken):
+    # It checks each distinct URL once, so it reports broken targets.
+    expected = broken[1]
     tool = shutil.which("linkchecker")
     if tool is None:
         if not is_root():
@@ -187,24 +195,32 @@ def linkchecker(verify_seconds, expected):
     # look at anchors at all.
     rc = os.path.join(OUT, "linkcheckerrc")
     with open(rc, "w") as f:
-        f.write("[checking]\nmaxfilesizeparse=%d\nthreads=10\n\n[filtering]\ncheckextern=0\n\n"
-                "[AnchorCheck]\n\n[output]\nstatus=0\n" % (1 << 30))
+        f.write("[checking]\nmaxfilesizeparse=%d\nmaxfilesizedownload=%d\nthreads=10\n\n"
+                "[filtering]\ncheckextern=0\n\n[AnchorCheck]\n\n[output]\nstatus=0\n"
+                % (1 << 30, 1 << 30))
     limit = float(os.environ.get("LINKCHECKER_LIMIT", "900"))
     log = os.path.join(OUT, "linkchecker.csv")
     # LinkChecker drops root to nobody; the corpus and its log must be readable.
     with open(log, "wb") as out:
         seconds, _, status = run_once(
             [tool, "-f", rc, "--no-warnings", "-o", "csv", "file://" + os.path.join(OUT, "main.html")],
-            out, timeout=limit)
+            out, timeout=limit, stderr=out)
+    errors = 0
     with open(log, encoding="utf-8", errors="replace") as f:
-        errors = sum(1 for line in f if ";error;" in line.lower() or "error:" in line.lower())
+        rows = csv.reader((line for line in f if not line.startswith("#")), delimiter=";")
+        header = next(rows, [])
+        valid = header.index("valid") if "valid" in header else -1
+        for row in rows:
+            if 0 <= valid < len(row) and row[valid] == "False":
+                errors += 1
     if status is None:
         if errors == 0:
             return "void linkchecker: stopped after %.0f s before it reported any link" % seconds
-        return ("ratio linkchecker/verify >%.2f (stopped after %.0f s, %d of %d broken links "
+        return ("ratio linkchecker/verify >%.2f (stopped after %.0f s, %d of %d broken targets "
                 "reported by then)" % (seconds / verify_seconds, seconds, errors, expected))
     if errors < expected:
-        return "void linkchecker: it reported %d broken links, the twin has %d" % (errors, expected)
+        return ("void linkchecker: it reported %d broken targets, the twin has %d"
+                % (errors, expected))
     return "ratio linkchecker/verify %.2f" % (seconds / verify_seconds)
 
 
@@ -216,13 +232,12 @@ def main():
     env = dict(os.environ, WININI=write_win_ini())
     docs = documents()
 
-    grep, _ = best_of(["grep", "-c", "<FRAME"] + docs)
+    grep, _ = best_of(["grep", "-c", "<FRAME"] + docs, os.path.join(OUT, "grep.txt"))
     verify = [xrefscan, "verify", "--yes", "-o", os.path.join(OUT, "main.lnk"), docs[0]]
     verdicts = os.path.join(OUT, "verdicts.txt")
     # Status 2: the corpus has references that are not found, on purpose.
-    cold, rss_cold = best_of(verify, before=remove_index_files, env=env, expect=(2,),
-                             output=verdicts)
-    warm, rss_warm = best_of(verify, env=env, expect=(2,), output=verdicts)
+    cold, rss_cold = best_of(verify, verdicts, before=remove_index_files, env=env, expect=(2,))
+    warm, rss_warm = best_of(verify, verdicts, env=env, expect=(2,))
     with open(verdicts) as f:
         if sum(1 for _ in f) == 0:
             raise SystemExit("bench_verify: verify reported nothing not found")

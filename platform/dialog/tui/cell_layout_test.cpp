@@ -188,9 +188,10 @@ TEST(CellLayoutTest, ConversionDialogCompactsItsTightRowsOfRadioButtons) {
   // Four "( ) .MAC" buttons do not fit 30 units apart; all four get "( )".
   for (std::size_t i : {2u, 3u, 4u, 5u, 8u, 9u, 10u, 11u}) {
     EXPECT_TRUE(cells.controls[i].compactMark) << kConvert[i].text;
-    if (i != 5 && i != 11)
+    if (i != 5 && i != 11) {
       EXPECT_GT(cells.controls[i + 1].rect.col, cells.controls[i].rect.Right() + 1)
           << "no blank after " << kConvert[i].text;
+    }
   }
   // YES and NO have room: ordinary marks, and YES moved off the frame.
   EXPECT_FALSE(cells.controls[13].compactMark);

@@ -57,17 +57,19 @@ std::string FilterPattern(const OPENFILENAME& ofn) {
 }
 
 bool IsAbsolute(const std::string& s) {
-  return (!s.empty() && (s[0] == '/' || s[0] == '\\')) ||
-         (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')));
+  if (!s.empty() && (s[0] == '/' || s[0] == '\\')) return true;
+  const bool letter = !s.empty() && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+  return letter && s.size() >= 2 && s[1] == ':';  // a drive letter
 }
 
 }  // namespace
 
 FileQuery OpenQuery(const OPENFILENAME& ofn, const std::string& currentDir) {
   FileQuery q;
-  q.directory = ofn.lpstrInitialDir != nullptr && *ofn.lpstrInitialDir != '\0'
-                    ? ofn.lpstrInitialDir
-                    : currentDir;
+  if (ofn.lpstrInitialDir != nullptr && *ofn.lpstrInitialDir != '\0')
+    q.directory.assign(ofn.lpstrInitialDir);
+  else
+    q.directory = currentDir;
   std::string file = ofn.lpstrFile != nullptr
                          ? std::string(ofn.lpstrFile, strnlen(ofn.lpstrFile, ofn.nMaxFile))
                          : std::string();

@@ -1,0 +1,424 @@
+#include "platform/dialog/tui/dialog_window.h"
+
+#include <string>
+
+#include "platform/dialog/tui/edit_widget.h"
+#include "platform/dialog/tui/list_widget.h"
+#include "platform/dialog/tui/mnemonic.h"
+#include "platform/dialog/tui/push_button_widget.h"
+#include "platform/dialog/tui/shown_text.h"
+#include "platform/dialog/tui/text_widgets.h"
+#include "platform/dialog/tui/toggle_widget.h"
+#include "platform/dialog_internal.h"
+
+namespace win::tui {
+namespace {
+
+using finalcut::FKey;
+
+// The frame around the client area: the title bar and the top border
+// above, a border on the other three sides.
+constexpr int kFrameWidth = 2;
+constexpr int kFrameHeight = 3;
+
+// Progress is sent to the terminal at most this often; what is drawn in
+// between reaches it with the next send, or when the event loop runs.
+constexpr auto kFlushInterval = std::chrono::milliseconds(30);
+
+bool IsPushButton(ControlKind k) {
+  return k == ControlKind::PushButton || k == ControlKind::DefPushButton;
+}
+
+bool IsToggle(ControlKind k) {
+  return k == ControlKind::CheckBox || k == ControlKind::AutoCheckBox || detail::IsRadio(k);
+}
+
+// Kinds whose text is a caption with a mnemonic; an edit's or a list's
+// text is data, whatever `&` it holds.
+bool HasCaption(ControlKind k) {
+  return IsPushButton(k) || IsToggle(k) || k == ControlKind::Static ||
+         k == ControlKind::CenteredStatic || k == ControlKind::GroupBox;
+}
+
+// The character Alt+key typed, folded to upper case; 0 for other keys.
+char AltCharacter(FKey key) {
+  const auto code = static_cast<std::uint32_t>(key);
+  const auto first = static_cast<std::uint32_t>(FKey::Meta_a) - 'a';  // Meta + ASCII
+  if (code < first + ' ' || code > first + '~') return 0;
+  char c = static_cast<char>(code - first);
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return c;
+}
+
+std::vector<std::wstring> TooSmallMessage(std::size_t width, std::size_t height, int needW,
+                                          int needH) {
+  const std::string text = "The terminal has " + std::to_string(width) + " x " +
+                           std::to_string(height) + " characters; this dialog needs " +
+                           std::to_string(needW) + " x " + std::to_string(needH) +
+                           ". Make the window larger.";
+  return BoxLines(text, width > 4 ? width - 4 : 1);
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(finalcut::FWidget* parent, HWND model)
+    : FDialog(parent), model_(model), cells_(LayOutDialog(*model->tmpl)) {
+  const char* caption = model_->tmpl->caption != nullptr ? model_->tmpl->caption : "";
+  setText(Decode(caption).text);
+  setModal();
+  setResizeable(false);
+  setMinimizable(false);
+  CreateWidgets();
+}
+
+void DialogWindow::CreateWidgets() {
+  mirrors_.assign(model_->controls.size(), nullptr);
+  for (std::size_t i = 0; i < model_->controls.size(); ++i) {
+    const Control& c = model_->controls[i];
+    const ControlCells& cells = cells_.controls[i];
+    const int index = static_cast<int>(i);
+    ControlHost& host = *this;
+    switch (c.kind) {
+      case ControlKind::GroupBox:
+        mirrors_[i] = new GroupBoxWidget(this, cells.rect);
+        break;
+      case ControlKind::Static:
+      case ControlKind::CenteredStatic:
+        mirrors_[i] =
+            new StaticTextWidget(this, c.kind == ControlKind::CenteredStatic, cells.rect);
+        break;
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton:
+        mirrors_[i] = new PushButtonWidget(this, host, index, cells.rect);
+        break;
+      case ControlKind::CheckBox:
+      case ControlKind::AutoCheckBox:
+        mirrors_[i] = new CheckBoxWidget(this, host, index, cells);
+        break;
+      case ControlKind::RadioButton:
+      case ControlKind::AutoRadioButton:
+        mirrors_[i] = new RadioButtonWidget(this, host, index, cells);
+        break;
+      case ControlKind::Edit:
+        mirrors_[i] = new EditWidget(this, host, index, c, cells.rect);
+        break;
+      case ControlKind::ListBox:
+        mirrors_[i] = new ListWidget(this, host, index, cells.rect);
+        break;
+    }
+  }
+}
+
+void DialogWindow::Run() {
+  FitTerminal();
+  ShowAll();
+  exec();
+}
+
+template <class Action>
+void DialogWindow::Act(Action action) {
+  ++busy_;
+  action();
+  --busy_;
+  if (model_->ended) {
+    finishing_ = true;
+    FDialog::hide();  // leaves the toolkit's loop of this dialog
+    return;
+  }
+  ShowAll();
+}
+
+bool DialogWindow::Interactive() const {
+  return busy_ == 0 && !tooSmall_ && !finishing_ && !model_->ended;
+}
+
+void DialogWindow::Clicked(int index) {
+  if (!Interactive()) return;
+  const int id = ControlAt(index).id;
+  Act([&] { user::Click(model_, id); });
+}
+
+void DialogWindow::Selected(int index, int item) {
+  if (!Interactive()) return;
+  const int id = ControlAt(index).id;
+  Act([&] { user::Select(model_, id, item); });
+}
+
+void DialogWindow::Edited(int index, const std::string& text) {
+  if (!Interactive()) return;
+  const int id = ControlAt(index).id;
+  Act([&] { user::Type(model_, id, text.c_str()); });
+}
+
+void DialogWindow::Focused(int index) {
+  if (!Interactive() || model_->focus == index) return;
+  FocusIndex(index);
+}
+
+void DialogWindow::FocusIndex(int index) {
+  const Control& c = ControlAt(index);
+  if (c.id != -1)
+    SetDlgItemFocus(model_, c.id);
+  else if (CanTakeFocus(c))
+    model_->focus = index;  // no number to set it by
+  ShowFocus();
+}
+
+const Control& DialogWindow::ControlAt(int index) const {
+  return model_->controls[static_cast<std::size_t>(index)];
+}
+
+void DialogWindow::ShowAll() {
+  for (std::size_t i = 0; i < mirrors_.size(); ++i)
+    if (mirrors_[i] != nullptr) mirrors_[i]->Show(model_->controls[i]);
+  ShowFocus();
+}
+
+// The toolkit's focus follows the model's; a control the procedure has
+// disabled passes the focus on, as the user could not leave it otherwise.
+void DialogWindow::ShowFocus() {
+  const int f = model_->focus;
+  if (f < 0 || f >= static_cast<int>(mirrors_.size()) || tooSmall_) return;
+  if (!ControlAt(f).enabled) {
+    const int next = NextFocusable(f, +1, true);
+    if (next >= 0 && next != f) FocusIndex(next);
+    return;
+  }
+  if (mirrors_[static_cast<std::size_t>(f)] == nullptr) return;
+  finalcut::FWidget& w = mirrors_[static_cast<std::size_t>(f)]->Widget();
+  if (!w.hasFocus() && w.isShown()) finalcut::setWidgetFocus(&w);
+}
+
+void DialogWindow::ControlChanged(int id) {
+  const int index = detail::ControlIndex(model_, id);
+  if (index < 0) return;
+  if (mirrors_[static_cast<std::size_t>(index)] != nullptr)
+    mirrors_[static_cast<std::size_t>(index)]->Show(ControlAt(index));
+  if (model_->focus == index) ShowFocus();
+  Flush(false);
+}
+
+void DialogWindow::Flush(bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - lastFlush_ < kFlushInterval) return;
+  lastFlush_ = now;
+  forceTerminalUpdate();
+}
+
+// ---- keys ----
+
+bool DialogWindow::DialogKey(int index, FKey key) {
+  if (!Interactive()) return true;
+  if (finalcut::isEscapeKey(key)) {
+    Act([&] { user::Cancel(model_); });
+    return true;
+  }
+  if (key == FKey::Tab || key == FKey::Back_tab) {
+    TabTo(key == FKey::Tab ? +1 : -1);
+    return true;
+  }
+  if (finalcut::isEnterKey(key)) {
+    PressDefault(index);
+    return true;
+  }
+  if (const char c = AltCharacter(key)) return Mnemonic(c);
+  const bool back = key == FKey::Up || key == FKey::Left;
+  const bool forward = key == FKey::Down || key == FKey::Right;
+  if ((back || forward) && index >= 0) {
+    const ControlKind k = ControlAt(index).kind;
+    if (IsPushButton(k) || IsToggle(k)) {
+      ArrowInGroup(index, forward ? +1 : -1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The next control in template order, round the end, that the user can
+// put the focus on; only tab stops for Tab unless the template has none.
+int DialogWindow::NextFocusable(int from, int direction, bool tabStops) const {
+  const int n = static_cast<int>(model_->controls.size());
+  if (n == 0) return -1;
+  bool anyStop = false;
+  for (const Control& c : model_->controls) anyStop = anyStop || (c.style & WS_TABSTOP);
+  const bool stopsOnly = tabStops && anyStop;
+  int i = from < 0 ? (direction > 0 ? -1 : n) : from;
+  for (int k = 0; k < n; ++k) {
+    i = (i + direction + n) % n;
+    const Control& c = ControlAt(i);
+    if (c.enabled && CanTakeFocus(c) && (!stopsOnly || (c.style & WS_TABSTOP))) return i;
+  }
+  return -1;
+}
+
+void DialogWindow::TabTo(int direction) {
+  int next = NextFocusable(model_->focus, direction, true);
+  if (next < 0) return;
+  // Into a group of radio buttons, Tab goes to the one that is checked.
+  if (detail::IsRadio(ControlAt(next).kind) && !ControlAt(next).checked) {
+    for (int i = next + 1; i < static_cast<int>(model_->controls.size()); ++i) {
+      const Control& c = ControlAt(i);
+      if (!detail::IsRadio(c.kind) || (c.style & WS_GROUP)) break;
+      if (c.checked && c.enabled) {
+        next = i;
+        break;
+      }
+    }
+  }
+  FocusIndex(next);
+}
+
+// Arrow keys move within the control's group (up to the next WS_GROUP);
+// a radio button reached this way is clicked, as the dialog manager does.
+void DialogWindow::ArrowInGroup(int index, int direction) {
+  const int n = static_cast<int>(model_->controls.size());
+  int first = index;
+  while (first > 0 && !(ControlAt(first).style & WS_GROUP)) --first;
+  int last = index;
+  while (last + 1 < n && !(ControlAt(last + 1).style & WS_GROUP)) ++last;
+  const int size = last - first + 1;
+  int i = index;
+  for (int k = 1; k < size; ++k) {
+    i = first + ((i - first + direction) % size + size) % size;
+    const Control& c = ControlAt(i);
+    if (!c.enabled || !CanTakeFocus(c)) continue;
+    if (detail::IsRadio(c.kind)) {
+      const int id = c.id;
+      Act([&] { user::Click(model_, id); });
+    } else {
+      FocusIndex(i);
+    }
+    return;
+  }
+}
+
+// Enter presses the push button that has the focus, else the default
+// button; a dialog without one gets IDOK, as Windows sends it.
+void DialogWindow::PressDefault(int index) {
+  if (index >= 0 && IsPushButton(ControlAt(index).kind)) {
+    Clicked(index);
+    return;
+  }
+  for (const Control& c : model_->controls) {
+    if (c.kind != ControlKind::DefPushButton) continue;
+    if (c.enabled) {
+      const int id = c.id;
+      Act([&] { user::Click(model_, id); });
+    }
+    return;
+  }
+  Act([&] { detail::SendCommand(model_, IDOK, BN_CLICKED); });
+}
+
+// Alt and a mnemonic: the next control after the focus that has it. A
+// button is clicked; a text or a group box passes the focus to the control
+// after it. Disabled controls do not answer. Returns whether any control
+// has the mnemonic, so the toolkit does nothing more with the key.
+bool DialogWindow::Mnemonic(char key) {
+  const int n = static_cast<int>(model_->controls.size());
+  bool known = false;
+  int i = model_->focus < 0 ? -1 : model_->focus;
+  for (int k = 0; k < n; ++k) {
+    i = (i + 1) % n;
+    const Control& c = ControlAt(i);
+    if (!HasCaption(c.kind) || MnemonicKey(c.text.c_str()) != key) continue;
+    known = true;
+    if (!c.enabled) continue;
+    if (IsPushButton(c.kind) || IsToggle(c.kind)) {
+      const int id = c.id;
+      Act([&] { user::Click(model_, id); });
+    } else {
+      const int next = NextFocusable(i, +1, false);
+      if (next >= 0) FocusIndex(next);
+    }
+    return true;
+  }
+  return known;
+}
+
+void DialogWindow::onKeyPress(finalcut::FKeyEvent* ev) {
+  if (getMoveSizeWidget() != nullptr) {
+    FDialog::onKeyPress(ev);  // moving the dialog with the keyboard
+    return;
+  }
+  if (!Interactive() || DialogKey(-1, ev->key())) {
+    ev->accept();
+    return;
+  }
+  FDialog::onKeyPress(ev);  // the dialog menu key
+}
+
+// ---- closing ----
+
+void DialogWindow::onClose(finalcut::FCloseEvent* ev) {
+  ev->ignore();
+  if (Interactive()) Act([&] { user::Cancel(model_); });
+}
+
+void DialogWindow::hide() {
+  if (finishing_ || model_->ended) {
+    FDialog::hide();
+    return;
+  }
+  if (Interactive()) Act([&] { user::Cancel(model_); });
+}
+
+// ---- the terminal's size ----
+
+void DialogWindow::onShow(finalcut::FShowEvent* ev) {
+  FDialog::onShow(ev);
+  ShowFocus();
+}
+
+void DialogWindow::adjustSize() {
+  FDialog::adjustSize();
+  FitTerminal();
+}
+
+// Centres the dialog; on a terminal too small for it, the dialog fills the
+// terminal and says what size it needs, its controls hidden until the
+// terminal is large enough again.
+void DialogWindow::FitTerminal() {
+  const auto termW = static_cast<int>(getDesktopWidth());
+  const auto termH = static_cast<int>(getDesktopHeight());
+  const int needW = cells_.width + kFrameWidth;
+  const int needH = cells_.height + kFrameHeight;
+  const bool small = termW < needW || termH < needH;
+  if (small != tooSmall_) {
+    tooSmall_ = small;
+    for (ControlMirror* m : mirrors_) {
+      if (m == nullptr) continue;
+      if (small)
+        m->Widget().hide();
+      else
+        m->Widget().show();
+    }
+  }
+  if (small) {
+    setGeometry(finalcut::FPoint{1, 1},
+                finalcut::FSize{static_cast<std::size_t>(std::max(termW, 1)),
+                                static_cast<std::size_t>(std::max(termH, 1))},
+                false);
+  } else {
+    setGeometry(finalcut::FPoint{1 + (termW - needW) / 2, 1 + (termH - needH) / 2},
+                finalcut::FSize{static_cast<std::size_t>(needW), static_cast<std::size_t>(needH)},
+                false);
+    ShowFocus();
+  }
+}
+
+void DialogWindow::draw() {
+  FDialog::draw();
+  if (!tooSmall_) return;
+  const int needW = cells_.width + kFrameWidth;
+  const int needH = cells_.height + kFrameHeight;
+  const std::vector<std::wstring> lines =
+      TooSmallMessage(getDesktopWidth(), getDesktopHeight(), needW, needH);
+  const auto& wc = getColorTheme();
+  setColor(wc->dialog_fg, wc->dialog_bg);
+  const int rows = static_cast<int>(getHeight()) - kFrameHeight;
+  for (int r = 0; r < rows && r < static_cast<int>(lines.size()); ++r)
+    print() << finalcut::FPoint{2, r + 3} << lines[static_cast<std::size_t>(r)];
+}
+
+}  // namespace win::tui
