@@ -38,9 +38,9 @@ struct RunState {
   // True while the document header (before the first frame) is checked.
   bool InDocumentHeader = false;
   RunResult LastResult = RunResult::None;
-  // Called after the run has loaded its document (the batch command builds
-  // its line table from the text then). Not part of the reset a test does
-  // by assigning RunState{} unless it means to.
+  // Called once the run has loaded its document, while its text is the
+  // current one (the batch command builds its line table then); empty in
+  // the dialog program.
   std::function<void()> AfterLoad;
 };
 extern RunState run;

@@ -157,6 +157,8 @@ TEST_F(StartVerifyTest, ErrorsOnlyDeletesAReportWithoutErrors) {
     EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"});
     EXPECT_FALSE(Exists(Path("clean.LNK")));
     EXPECT_FALSE(Fe::Enabled(dialog, IDC_VIEWOUTPUT));
+    // The file dialogs start where the document was loaded from.
+    EXPECT_EQ(win::CurrentDirectory(), dir_.path());
 
     // Report All Messages keeps it, with every FOUND entry.
     win::user::Click(dialog, IDC_ALLMESSAGES);

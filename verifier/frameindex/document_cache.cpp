@@ -18,7 +18,21 @@ DocumentCache documentCache;
 
 namespace {
 
-void Free(CachedDocument& slot) { slot = CachedDocument{}; }
+// A document being served is freed only once a load has released it, but
+// FrameIndex and the number table may still point at its records: they go
+// back to the block, whose records then hold no meaning, as after a failed
+// load. The block holds at least as many records as any kept copy.
+void Free(CachedDocument& slot) {
+  const FrameIndexRecord* records = slot.records.get();
+  if (records != nullptr) {
+    if (frameNumbers.records == records) ForgetFrameNumberTable();
+    if (frameIndex.FrameIndex == records) {
+      frameIndex.FrameIndex = frameIndex.FrameIndexBlock;
+      if (frameIndex.FrameCount > frameIndex.FrameIndexCapacity) frameIndex.FrameCount = 0;
+    }
+  }
+  slot = CachedDocument{};
+}
 
 bool IsCurrent(const CachedDocument& slot) {
   return documentCache.current >= 0 && &documentCache.slots[documentCache.current] == &slot;
@@ -84,19 +98,17 @@ CachedDocument* FindKeptDocument(const FileStamp& ideFile) {
 
 int ServeKeptDocument(CachedDocument* kept) {
   if (!EnsureFrameIndex()) return 0;
-  ForgetFrameNumberTable();
-  while (frameIndex.FrameIndexCapacity < kept->count)
-    if (!GrowFrameIndex()) return 0;
   if (documentCache.current >= 0 && !IsCurrent(*kept)) {
     CachedDocument& previous = documentCache.slots[documentCache.current];
     if (!previous.kept) Free(previous);
   }
-  if (kept->count > 0)
-    std::memcpy(frameIndex.FrameIndex, kept->records.get(),
-                static_cast<std::size_t>(kept->count) * RecordSize);
+  // A document without frames has no records of its own; the block stands
+  // in, so that FrameIndex always points at memory.
+  FrameIndexRecord* records = kept->records ? kept->records.get() : frameIndex.FrameIndexBlock;
+  frameIndex.FrameIndex = records;
   frameIndex.FrameCount = kept->count;
   frameIndex.LabelCompareLength = kept->labelCompareLength;
-  DeriveFrameNumberTable();
+  UseFrameNumberSlots(kept->numbers, records, kept->count);
   documentCache.current = static_cast<int>(kept - documentCache.slots);
   document.DocumentText = kept->text.data();
   document.DocumentLength = kept->length;
@@ -167,17 +179,30 @@ void KeepCurrentDocument(const FileStamp& indexFile) {
   CachedDocument& slot = documentCache.slots[documentCache.current];
   if (!slot.ideFile.known || !slot.ideFile.settled || !indexFile.known) return;
   const int count = frameIndex.FrameCount;
+  std::unique_ptr<FrameIndexRecord[]> records;
   if (count > 0) {
-    slot.records.reset(new (std::nothrow) FrameIndexRecord[count]);
-    if (!slot.records) return;
-    std::memcpy(slot.records.get(), frameIndex.FrameIndex,
-                static_cast<std::size_t>(count) * RecordSize);
+    records.reset(new (std::nothrow) FrameIndexRecord[count]);
+    if (!records) return;
+    std::memcpy(records.get(), frameIndex.FrameIndex, static_cast<std::size_t>(count) * RecordSize);
   }
+  // The number table derived for the block serves the copy as it stands
+  // (it holds indexes); it is taken over rather than derived again.
+  FrameNumberSlots numbers;
+  if (frameNumbers.owned && frameNumbers.records == frameIndex.FrameIndex &&
+      frameNumbers.count == count) {
+    numbers.slot = std::move(frameNumbers.owned);
+    numbers.first = frameNumbers.first;
+    numbers.size = frameNumbers.size;
+  } else {
+    numbers = DeriveFrameNumberSlots(records.get(), count);
+  }
+  slot.records = std::move(records);
   slot.count = static_cast<std::int16_t>(count);
   slot.labelCompareLength = frameIndex.LabelCompareLength;
+  slot.numbers = std::move(numbers);
   slot.indexFile = indexFile;
   slot.kept = true;
-  Touch(slot);
+  ServeKeptDocument(&slot);
   Trim();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/types.h"
+#include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/text_block.h"
 
@@ -41,6 +42,8 @@ struct FileStamp {
 // false when there is no such file.
 FileStamp StampOf(const char* name);
 
+// A kept document owns its text, its records and their number table, so
+// that making it current again points at them and copies nothing.
 struct CachedDocument {
   TextBlock text;  // at least length + 1 bytes; the text is NUL-terminated
   win::DWORD length = 0;
@@ -49,6 +52,7 @@ struct CachedDocument {
   std::unique_ptr<FrameIndexRecord[]> records;  // count records as read from the index file
   std::int16_t count = 0;
   int labelCompareLength = LabelLimit;
+  FrameNumberSlots numbers;  // of records
   std::uint64_t lastUse = 0;
   bool kept = false;  // a complete load; otherwise the text of a load that failed
 };
@@ -67,9 +71,10 @@ extern DocumentCache documentCache;
 
 // The kept document loaded from exactly this IDE file, or nullptr.
 CachedDocument* FindKeptDocument(const FileStamp& ideFile);
-// Makes a kept document the current one: its text, its records copied into
-// the FrameIndex block, its number table. Returns 1, or 0 when the block
-// cannot hold the records (the document is then not current).
+// Makes a kept document the current one: document and FrameIndex point at
+// its own text and records, and its number table is the current one, all
+// in a time that does not grow with the document. Returns 1, or 0 when
+// there is no FrameIndex block (the document is then not current).
 int ServeKeptDocument(CachedDocument* kept);
 // The release of the previous text before a load reads a file of length
 // bytes: the text of a failed load is freed, kept copies of the same file
@@ -82,8 +87,10 @@ void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length);
 // are zero or those of a released text, to be overwritten by the caller.
 char* NewDocumentText(win::DWORD length, const FileStamp& ideFile);
 // Keeps the current document (its text and the index now in frameIndex)
-// for later loads; nothing is kept when a stamp is unknown or the IDE
-// file's is not settled.
+// for later loads, its records copied out of the block once; the document
+// is then current as its kept copy, and the block free for the next build
+// or read. Nothing is kept when a stamp is unknown, the IDE file's is not
+// settled, or there is no memory for the copy.
 void KeepCurrentDocument(const FileStamp& indexFile);
 // Frees every document and empties document.
 void ForgetDocuments();

@@ -22,28 +22,36 @@ FrameIndexState frameIndex;
 // 1 with a zero-filled block of 100 records, 0 when there is no memory. A
 // block that already exists is kept: its capacity only ever grows.
 int InitFrameIndex() {
-  if (frameIndex.FrameIndex != nullptr) return 1;
+  if (frameIndex.FrameIndexBlock != nullptr) return 1;
   void* block = std::calloc(CapacityStep, RecordSize);
   if (block == nullptr) return 0;
-  frameIndex.FrameIndex = static_cast<FrameIndexRecord*>(block);
+  frameIndex.FrameIndexBlock = static_cast<FrameIndexRecord*>(block);
+  frameIndex.FrameIndex = frameIndex.FrameIndexBlock;
   frameIndex.FrameIndexCapacity = CapacityStep;
   return 1;
 }
 
-int EnsureFrameIndex() { return frameIndex.FrameIndex != nullptr ? 1 : InitFrameIndex(); }
+// The records FrameIndex may point at while a kept document is current are
+// that document's own: a build or a read must never write into them.
+int EnsureFrameIndex() {
+  if (frameIndex.FrameIndexBlock == nullptr) return InitFrameIndex();
+  frameIndex.FrameIndex = frameIndex.FrameIndexBlock;
+  return 1;
+}
 
 // 1 when the block holds 100 more records (it may have moved; the added
 // records are not cleared), 0 past 32,000 records or without memory, the
 // old block and capacity then unchanged.
 int GrowFrameIndex() {
-  if (frameIndex.FrameIndex == nullptr) return 0;
+  FrameIndexRecord* const old = frameIndex.FrameIndexBlock;
+  if (old == nullptr) return 0;
   const int capacity = frameIndex.FrameIndexCapacity + CapacityStep;
   if (capacity > CapacityLimit) return 0;
-  void* block =
-      std::realloc(frameIndex.FrameIndex, static_cast<std::size_t>(capacity) * RecordSize);
+  void* block = std::realloc(old, static_cast<std::size_t>(capacity) * RecordSize);
   if (block == nullptr) return 0;
-  ForgetFrameNumberTable();
-  frameIndex.FrameIndex = static_cast<FrameIndexRecord*>(block);
+  if (frameNumbers.records == old) ForgetFrameNumberTable();
+  frameIndex.FrameIndexBlock = static_cast<FrameIndexRecord*>(block);
+  if (frameIndex.FrameIndex == old) frameIndex.FrameIndex = frameIndex.FrameIndexBlock;
   frameIndex.FrameIndexCapacity = capacity;
   return 1;
 }
@@ -196,7 +204,7 @@ void WarnDuplicateLabels() {
 void ResetFrameIndex() {
   ForgetDocuments();
   ForgetFrameNumberTable();
-  std::free(frameIndex.FrameIndex);
+  std::free(frameIndex.FrameIndexBlock);
   frameIndex = FrameIndexState{};
 }
 

@@ -46,14 +46,19 @@ extern Document document;
 // The frame index of the current document.
 struct FrameIndexState {
   FrameIndexRecord* FrameIndex = nullptr;  // FrameCount valid records, sorted by label
-  int FrameIndexCapacity = 0;
+  int FrameIndexCapacity = 0;              // records of FrameIndexBlock
   std::int16_t FrameCount = 0;
   int LabelCompareLength = LabelLimit;
+  // The block that builds and index-file reads fill, and that grows.
+  // FrameIndex is this block, or the records of a kept document while that
+  // document is current (never more than FrameIndexCapacity of them).
+  FrameIndexRecord* FrameIndexBlock = nullptr;
 };
 extern FrameIndexState frameIndex;
 
 int InitFrameIndex();
-// InitFrameIndex when there is no block yet; non-zero when there is one.
+// Makes FrameIndex the block, for a build or a read to fill; InitFrameIndex
+// when there is no block yet. Non-zero when there is one.
 int EnsureFrameIndex();
 int GrowFrameIndex();
 int CompareLabels(const void* a, const void* b);

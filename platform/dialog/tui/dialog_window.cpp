@@ -68,6 +68,9 @@ DialogWindow::DialogWindow(finalcut::FWidget* parent, HWND model)
   setModal();
   setResizeable(false);
   setMinimizable(false);
+  // The widgets are placed inside the dialog's final size: a widget made
+  // in a smaller dialog is cut to fit it.
+  FitTerminal();
   CreateWidgets();
 }
 
@@ -138,6 +141,17 @@ void DialogWindow::Clicked(int index) {
   Act([&] { user::Click(model_, id); });
 }
 
+// Enter and a push button's mnemonic press the button where the focus
+// is: the focus stays there unless the procedure moves it.
+void DialogWindow::PressKeepingFocus(int index) {
+  const int before = model_->focus;
+  const int id = ControlAt(index).id;
+  Act([&] {
+    user::Click(model_, id);
+    if (model_->focus == index && before >= 0) model_->focus = before;
+  });
+}
+
 void DialogWindow::Selected(int index, int item) {
   if (!Interactive()) return;
   const int id = ControlAt(index).id;
@@ -186,7 +200,10 @@ void DialogWindow::ShowFocus() {
   }
   if (mirrors_[static_cast<std::size_t>(f)] == nullptr) return;
   finalcut::FWidget& w = mirrors_[static_cast<std::size_t>(f)]->Widget();
-  if (!w.hasFocus() && w.isShown()) finalcut::setWidgetFocus(&w);
+  if (w.hasFocus() || !w.isShown()) return;
+  finalcut::setWidgetFocus(&w);
+  // Keys that came in with the one that moved the focus go where it is now.
+  finalcut::FApplication::setKeyboardWidget(&w);
 }
 
 void DialogWindow::ControlChanged(int id) {
@@ -299,12 +316,10 @@ void DialogWindow::PressDefault(int index) {
     Clicked(index);
     return;
   }
-  for (const Control& c : model_->controls) {
+  for (std::size_t i = 0; i < model_->controls.size(); ++i) {
+    const Control& c = model_->controls[i];
     if (c.kind != ControlKind::DefPushButton) continue;
-    if (c.enabled) {
-      const int id = c.id;
-      Act([&] { user::Click(model_, id); });
-    }
+    if (c.enabled) PressKeepingFocus(static_cast<int>(i));
     return;
   }
   Act([&] { detail::SendCommand(model_, IDOK, BN_CLICKED); });
@@ -324,7 +339,9 @@ bool DialogWindow::Mnemonic(char key) {
     if (!HasCaption(c.kind) || MnemonicKey(c.text.c_str()) != key) continue;
     known = true;
     if (!c.enabled) continue;
-    if (IsPushButton(c.kind) || IsToggle(c.kind)) {
+    if (IsPushButton(c.kind)) {
+      PressKeepingFocus(i);
+    } else if (IsToggle(c.kind)) {
       const int id = c.id;
       Act([&] { user::Click(model_, id); });
     } else {
@@ -379,6 +396,8 @@ void DialogWindow::adjustSize() {
 // terminal and says what size it needs, its controls hidden until the
 // terminal is large enough again.
 void DialogWindow::FitTerminal() {
+  if (fitting_) return;  // setGeometry adjusts the size again
+  fitting_ = true;
   const auto termW = static_cast<int>(getDesktopWidth());
   const auto termH = static_cast<int>(getDesktopHeight());
   const int needW = cells_.width + kFrameWidth;
@@ -397,14 +416,13 @@ void DialogWindow::FitTerminal() {
   if (small) {
     setGeometry(finalcut::FPoint{1, 1},
                 finalcut::FSize{static_cast<std::size_t>(std::max(termW, 1)),
-                                static_cast<std::size_t>(std::max(termH, 1))},
-                false);
+                                static_cast<std::size_t>(std::max(termH, 1))});
   } else {
     setGeometry(finalcut::FPoint{1 + (termW - needW) / 2, 1 + (termH - needH) / 2},
-                finalcut::FSize{static_cast<std::size_t>(needW), static_cast<std::size_t>(needH)},
-                false);
+                finalcut::FSize{static_cast<std::size_t>(needW), static_cast<std::size_t>(needH)});
     ShowFocus();
   }
+  fitting_ = false;
 }
 
 void DialogWindow::draw() {

@@ -61,6 +61,7 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   void TabTo(int direction);
   void ArrowInGroup(int index, int direction);
   void PressDefault(int index);
+  void PressKeepingFocus(int index);
   bool Mnemonic(char key);
   int NextFocusable(int from, int direction, bool tabStops) const;
   const Control& ControlAt(int index) const;
@@ -71,6 +72,7 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   int busy_ = 0;
   bool tooSmall_ = false;
   bool finishing_ = false;
+  bool fitting_ = false;
   std::chrono::steady_clock::time_point lastFlush_{};
 };
 

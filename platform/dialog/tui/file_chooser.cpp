@@ -48,14 +48,14 @@ class OpenDialog final : public finalcut::FFileDialog {
     }
   }
 
-  // The entry under the cursor of the list, as the dialog shows it; empty
-  // when the list is empty.
-  std::string CurrentEntry() const {
+  // What the user chose: the name in the name field, which follows the
+  // list as the cursor moves in it and holds what the user typed, or the
+  // entry under the list's cursor when the field holds a pattern.
+  std::string Chosen() const {
+    std::string typed = name_ != nullptr ? name_->getText().trim().toString() : std::string();
+    if (!typed.empty() && typed.find_first_of("*?") == std::string::npos) return typed;
     if (list_ == nullptr || list_->getCount() == 0 || list_->currentItem() == 0) return {};
     return list_->getItem(list_->currentItem()).getText().toString();
-  }
-  bool CurrentIsFile() const {
-    return !CurrentEntry().empty() && !getSelectedFile().isEmpty();
   }
 
  private:
@@ -88,29 +88,33 @@ BOOL ChooseTerminalFile(finalcut::FWidget* parent, OPENFILENAME* ofn) {
       Decode(ofn->lpstrTitle != nullptr && *ofn->lpstrTitle != '\0' ? ofn->lpstrTitle : "Open")
           .text;
 
-  // Open on a directory goes into it; Open on a file that has gone away
-  // leaves the dialog where it was. Only a file that exists comes back.
+  // Open on a directory goes into it; a name that names nothing is said
+  // so. Only a file that exists comes back.
   while (!finalcut::FApplication::isQuit()) {
     auto* dialog = new OpenDialog(dir, query.pattern, title, parent);
     const bool accepted = dialog->exec() == finalcut::FDialog::ResultCode::Accept;
     const std::string path = dialog->getPath().toString();
-    const std::string entry = dialog->CurrentEntry();
-    const bool isFile = dialog->CurrentIsFile();
+    const std::string name = dialog->Chosen();
     delete dialog;
     if (!accepted) return FALSE;
-    if (entry.empty()) continue;
-    const std::string chosen = path + entry;
-    if (!isFile) {
-      if (IsDirectory(chosen)) dir = chosen;
+    if (name.empty()) continue;
+    const std::string chosen = name[0] == '/' ? name : path + name;
+    if (IsDirectory(chosen)) {
+      dir = chosen;
       continue;
     }
-    if (!IsRegularFile(chosen)) continue;
+    dir = path;
+    if (!IsRegularFile(chosen)) {
+      ShowTerminalBox(parent, chosen + "\nFile not found.\nPlease verify the correct file name was given.",
+                      Encode(title), MB_OK);
+      continue;
+    }
     if (SetChosenFile(ofn, chosen)) return TRUE;
     ShowTerminalBox(parent,
                     "The name " + chosen + " has " + std::to_string(chosen.size()) +
                         " characters; the program takes at most " +
                         std::to_string(ofn->nMaxFile > 0 ? ofn->nMaxFile - 1 : 0) + ".",
-                    "Open", MB_OK);
+                    Encode(title), MB_OK);
     return FALSE;
   }
   return FALSE;

@@ -18,12 +18,28 @@ ListWidget::ListWidget(finalcut::FWidget* parent, ControlHost& host, int index,
   setGeometry(finalcut::FPoint{cells.col + 1, cells.row + 1},
               finalcut::FSize{static_cast<std::size_t>(cells.width),
                               static_cast<std::size_t>(cells.height)});
+  setFocusable();
   bar_ = new finalcut::FScrollbar(finalcut::Orientation::Vertical, this);
-  bar_->setGeometry(finalcut::FPoint{cells.width, 2},
-                    finalcut::FSize{1, static_cast<std::size_t>(std::max(1, cells.height - 2))});
+  PlaceScrollBar();
   bar_->setMinimum(0);
+  bar_->setVisible();
   bar_->addCallback("change-value", [this] { ScrollBarMoved(); });
   setVisibleCursor();
+}
+
+// On the right-hand line of the frame, between its corners.
+void ListWidget::PlaceScrollBar() {
+  bar_->setGeometry(finalcut::FPoint{static_cast<int>(getWidth()), 2},
+                    finalcut::FSize{1, static_cast<std::size_t>(Rows())});
+}
+
+// The bar keeps the length it was given: it is given it again whenever the
+// list's place is adjusted (the dialog moved or the terminal changed).
+void ListWidget::adjustSize() {
+  FWidget::adjustSize();
+  if (bar_ == nullptr) return;  // setGeometry in the constructor
+  PlaceScrollBar();
+  UpdateScrollBar();
 }
 
 int ListWidget::Rows() const { return std::max(1, static_cast<int>(getHeight()) - 2); }
@@ -128,6 +144,8 @@ void ListWidget::draw() {
     setCursorPos(finalcut::FPoint{2, selection_ - top_ + 2});
   else
     setCursorPos(finalcut::FPoint{2, 2});
+  // The bar lies on the frame just drawn.
+  if (bar_->isShown()) bar_->redraw();
 }
 
 void ListWidget::onKeyPress(finalcut::FKeyEvent* ev) {
@@ -190,6 +208,12 @@ void ListWidget::onFocusIn(finalcut::FFocusEvent* ev) {
   FWidget::onFocusIn(ev);
   redraw();
   host_.Focused(index_);
+}
+
+// The bar draws its arrows only once it is shown, which is after the list.
+void ListWidget::onShow(finalcut::FShowEvent* ev) {
+  FWidget::onShow(ev);
+  bar_->redraw();
 }
 
 void ListWidget::onFocusOut(finalcut::FFocusEvent* ev) {

@@ -23,6 +23,10 @@ class ListWidget final : public finalcut::FWidget, public ControlMirror {
   void onWheel(finalcut::FWheelEvent* ev) override;
   void onFocusIn(finalcut::FFocusEvent* ev) override;
   void onFocusOut(finalcut::FFocusEvent* ev) override;
+  void onShow(finalcut::FShowEvent* ev) override;
+
+ protected:
+  void adjustSize() override;
 
  private:
   void draw() override;
@@ -32,10 +36,11 @@ class ListWidget final : public finalcut::FWidget, public ControlMirror {
   void ScrollTo(int top);
   void UpdateScrollBar();
   void ScrollBarMoved();
+  void PlaceScrollBar();
 
   ControlHost& host_;
   int index_;
-  finalcut::FScrollbar* bar_;
+  finalcut::FScrollbar* bar_ = nullptr;
   std::vector<std::string> items_;
   int selection_ = -1;
   int top_ = 0;

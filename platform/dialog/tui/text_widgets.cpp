@@ -62,6 +62,7 @@ StaticTextWidget::StaticTextWidget(finalcut::FWidget* parent, bool centred,
                                    const CellRect& cells)
     : FWidget(parent), centred_(centred) {
   unsetFocusable();
+  setDisable();  // the toolkit gives clicks to the first enabled widget under them
   setGeometry(finalcut::FPoint{cells.col + 1, cells.row + 1}, SizeOf(cells));
 }
 
@@ -95,6 +96,9 @@ void StaticTextWidget::draw() {
 GroupBoxWidget::GroupBoxWidget(finalcut::FWidget* parent, const CellRect& cells)
     : FWidget(parent) {
   unsetFocusable();
+  // The toolkit gives a click to the first enabled widget under it; a
+  // group box lies under the controls it holds.
+  setDisable();
   setGeometry(finalcut::FPoint{cells.col + 1, cells.row + 1}, SizeOf(cells));
 }
 

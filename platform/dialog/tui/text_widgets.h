@@ -1,4 +1,7 @@
-// Static texts and group boxes: drawn from the model, never focused.
+// Static texts and group boxes: drawn from the model, never focused, and
+// disabled for the toolkit (which then passes clicks on to what lies
+// under them); whether the model has them enabled only changes how they
+// are drawn.
 #pragma once
 #include <vector>
 
