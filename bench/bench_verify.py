@@ -207,11 +207,15 @@ def linkchecker(verify_seconds, broken):
             out, timeout=limit, stderr=out)
     errors = 0
     with open(log, encoding="utf-8", errors="replace") as f:
-        rows = csv.reader((line for line in f if not line.startswith("#")), delimiter=";")
-        header = next(rows, [])
-        valid = header.index("valid") if "valid" in header else -1
+        # Its own messages (on standard error) come first; the table starts
+        # at its header line.
+        lines = [line for line in f if not line.startswith("#")]
+    start = next((i for i, line in enumerate(lines) if line.startswith("urlname;")), None)
+    if start is not None:
+        rows = csv.reader(lines[start:], delimiter=";")
+        valid = next(rows).index("valid")
         for row in rows:
-            if 0 <= valid < len(row) and row[valid] == "False":
+            if valid < len(row) and row[valid] == "False":
                 errors += 1
     if status is None:
         if errors == 0:

@@ -1,6 +1,7 @@
 // Support routines shared by the verifier's subsystems.
 #include "verifier/app/support.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -144,8 +145,27 @@ const char* ReplaceExtension(const char* name, const char* extension) {
 
 namespace {
 
+// The records never overlap (the sort swaps only distinct ones), so they
+// are exchanged in 32- and 8-byte pieces, the rest byte by byte: the sort
+// swaps 8-byte addresses and 73-byte records, and a byte loop over those
+// cost it more than its comparisons.
 void SwapRecords(char* a, char* b, win::DWORD size) {
-  for (win::DWORD i = 0; i < size; ++i) {
+  win::DWORD i = 0;
+  for (; i + 32 <= size; i += 32) {
+    unsigned char x[32], y[32];
+    std::memcpy(x, a + i, sizeof x);
+    std::memcpy(y, b + i, sizeof y);
+    std::memcpy(a + i, y, sizeof y);
+    std::memcpy(b + i, x, sizeof x);
+  }
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    std::memcpy(a + i, &y, sizeof y);
+    std::memcpy(b + i, &x, sizeof x);
+  }
+  for (; i < size; ++i) {
     const char t = a[i];
     a[i] = b[i];
     b[i] = t;

@@ -1,5 +1,7 @@
 // The frame index block and its build: the FRAME tags of a text, their
 // labels and places, sorted by label and written to the index file.
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -117,19 +119,36 @@ int CollectFrames(const char* text) {
   return n;
 }
 
-// CompareLabels for two records' labels, which both have all their 65
-// bytes to read: eight bytes at a time while they agree and hold no NUL,
-// byte by byte from the first eight that differ or end a label. The result
-// is CompareLabels' own.
-int CompareRecordLabels(const char* a, const char* b) {
+// CompareLabels decided on one word (8 bytes) of each label: true, with the
+// result, when the labels differ or x's ends within it. Below the first NUL
+// of a word the zero-byte test is exact, and labels that agree up to a NUL
+// are equal, so the first byte that differs or ends x's label decides as
+// CompareLabels' byte loop would.
+static_assert(std::endian::native == std::endian::little,
+              "the first byte of a label is the lowest of its word");
+
+inline bool DecideOnWord(std::uint64_t x, std::uint64_t y, int& result) {
+  const std::uint64_t differ = x ^ y;
+  const std::uint64_t ends = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+  if ((differ | ends) == 0) return false;
+  const int d = differ != 0 ? std::countr_zero(differ) / 8 : 8;
+  const int e = ends != 0 ? std::countr_zero(ends) / 8 : 8;
+  result = e < d ? 0
+                 : static_cast<signed char>(x >> (8 * d)) - static_cast<signed char>(y >> (8 * d));
+  return true;
+}
+
+// CompareLabels over two records' labels from byte i on, where all 65
+// bytes may be read: word by word, then byte by byte past the last whole
+// word that LabelCompareLength takes in.
+int CompareRecordLabelsFrom(const char* a, const char* b, int i) {
   const int n = static_cast<std::uint16_t>(frameIndex.LabelCompareLength);
-  int i = 0;
   for (; i + 8 <= n && i + 8 <= LabelLimit; i += 8) {
     std::uint64_t x, y;
     std::memcpy(&x, a + i, 8);
     std::memcpy(&y, b + i, 8);
-    if (x != y) break;
-    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) return 0;
+    int result;
+    if (DecideOnWord(x, y, result)) return result;
   }
   for (; i < n; ++i) {
     const int cx = static_cast<signed char>(a[i]);
@@ -140,27 +159,45 @@ int CompareRecordLabels(const char* a, const char* b) {
   return 0;
 }
 
-int CompareLabelsOf(const void* a, const void* b) {
-  return CompareRecordLabels((*static_cast<const FrameIndexRecord* const*>(a))->label,
-                             (*static_cast<const FrameIndexRecord* const*>(b))->label);
+// What the sort moves: a record's address with the first 16 bytes of its
+// label beside it. The partition scans walk the keys in order, so most
+// comparisons are decided without reaching into the records at random.
+struct SortKey {
+  std::uint64_t head[2];
+  const FrameIndexRecord* record;
+};
+constexpr int KeyHead = sizeof(SortKey::head);
+
+int CompareKeys(const void* a, const void* b) {
+  const auto& x = *static_cast<const SortKey*>(a);
+  const auto& y = *static_cast<const SortKey*>(b);
+  const int n = static_cast<std::uint16_t>(frameIndex.LabelCompareLength);
+  if (n < KeyHead) return CompareRecordLabelsFrom(x.record->label, y.record->label, 0);
+  int result;
+  if (DecideOnWord(x.head[0], y.head[0], result) || DecideOnWord(x.head[1], y.head[1], result))
+    return result;
+  return CompareRecordLabelsFrom(x.record->label, y.record->label, KeyHead);
 }
 
 // Sorts the records by label. The sort moves whatever it sorts many times
-// over, so it sorts their addresses and the records are then moved once;
-// without memory for that it sorts the records themselves.
+// over, so it sorts small keys and the records are then moved once; the
+// comparisons, and so the order, are those of a sort of the records
+// themselves, which is what is done without memory for the keys.
 void SortByLabel(FrameIndexRecord* records, int n) {
   if (n < 2) return;
   const auto count = static_cast<std::size_t>(n);
-  std::unique_ptr<const FrameIndexRecord*[]> order(new (std::nothrow)
-                                                       const FrameIndexRecord*[count]);
+  std::unique_ptr<SortKey[]> keys(new (std::nothrow) SortKey[count]);
   std::unique_ptr<FrameIndexRecord[]> sorted(new (std::nothrow) FrameIndexRecord[count]);
-  if (!order || !sorted) {
+  if (!keys || !sorted) {
     app::SortRecords(records, static_cast<win::DWORD>(n), RecordSize, 0, CompareLabels);
     return;
   }
-  for (std::size_t i = 0; i < count; ++i) order[i] = &records[i];
-  app::SortRecords(order.get(), static_cast<win::DWORD>(n), sizeof order[0], 0, CompareLabelsOf);
-  for (std::size_t i = 0; i < count; ++i) sorted[i] = *order[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(keys[i].head, records[i].label, KeyHead);
+    keys[i].record = &records[i];
+  }
+  app::SortRecords(keys.get(), static_cast<win::DWORD>(n), sizeof(SortKey), 0, CompareKeys);
+  for (std::size_t i = 0; i < count; ++i) sorted[i] = *keys[i].record;
   std::memcpy(records, sorted.get(), count * sizeof(FrameIndexRecord));
 }
 

@@ -4,6 +4,7 @@
 // filled in one pass over the text.
 #pragma once
 
+#include "verifier/scanner/byte_runs.h"
 #include "verifier/scanner/char_class.h"
 #include "verifier/scanner/scanner.h"
 #include "verifier/scanner/warnings.h"
@@ -14,9 +15,26 @@ namespace scanner::detail {
 // NameLimit, the count being tested before each store. Leaves ScanPosition
 // behind the stored characters and returns how many were stored; the
 // caller complains when that is NameLimit (a 33-character name too).
+// buffer has NameLimit + 1 bytes, as every name place of the scanner has;
+// the bytes behind the NUL may be overwritten.
 inline int ReadNameRun(const char* place, char* buffer) {
   int n = 0;
   const char* p = place;
+#if ZUVA_SCANNER_GROUPS
+  // Names are mostly shorter than a group: the first group decides them.
+  if (GroupFitsPage(p)) {
+    const __m128i group = LoadGroup(p);
+    StoreGroup(buffer, FoldGroup(group));
+    if (const unsigned stop = NonNameBits(group)) {
+      n = __builtin_ctz(stop);
+      buffer[n] = '\0';
+      scan.ScanPosition = p + n;
+      return n;
+    }
+    n = Group;
+    p += Group;
+  }
+#endif
   while (n < NameLimit && IsName(*p)) buffer[n++] = FoldUpper(*p++);
   buffer[n] = '\0';
   scan.ScanPosition = p;
@@ -28,6 +46,23 @@ inline int ReadNameRun(const char* place, char* buffer) {
 inline int ReadNameRunTwice(const char* place, char* buffer, char* copy) {
   int n = 0;
   const char* p = place;
+#if ZUVA_SCANNER_GROUPS
+  if (GroupFitsPage(p)) {
+    const __m128i group = LoadGroup(p);
+    const __m128i folded = FoldGroup(group);
+    StoreGroup(buffer, folded);
+    StoreGroup(copy, folded);
+    if (const unsigned stop = NonNameBits(group)) {
+      n = __builtin_ctz(stop);
+      buffer[n] = '\0';
+      copy[n] = '\0';
+      scan.ScanPosition = p + n;
+      return n;
+    }
+    n = Group;
+    p += Group;
+  }
+#endif
   while (n < NameLimit && IsName(*p)) {
     const char c = FoldUpper(*p++);
     buffer[n] = c;
@@ -37,6 +72,35 @@ inline int ReadNameRunTwice(const char* place, char* buffer, char* copy) {
   copy[n] = '\0';
   scan.ScanPosition = p;
   return n;
+}
+
+// Copies the run of name characters at place, as written, into value:
+// its first ValueLimit characters; ScanPosition goes behind the whole run,
+// which is returned. value has ValueLimit + 1 bytes.
+inline const char* ReadUnquotedRun(const char* place, char* value) {
+  const char* p = place;
+  int n = 0;
+#if ZUVA_SCANNER_GROUPS
+  if (GroupFitsPage(p)) {
+    const __m128i group = LoadGroup(p);
+    StoreGroup(value, group);
+    if (const unsigned stop = NonNameBits(group)) {
+      n = __builtin_ctz(stop);
+      value[n] = '\0';
+      scan.ScanPosition = p + n;
+      return p + n;
+    }
+    n = Group;
+    p += Group;
+  }
+#endif
+  while (IsName(*p)) {
+    if (n < ValueLimit) value[n++] = *p;
+    ++p;
+  }
+  value[n] = '\0';
+  scan.ScanPosition = p;
+  return p;
 }
 
 // An apostrophe inside a value closes it only when the end of the text, a
@@ -57,7 +121,22 @@ inline int ReadQuotedRun(const char* quote, char* out) {
   const char* p = quote + 1;
   int n = 0;
   for (;;) {
-    // Bytes that need no decision are copied in a tight run.
+    // Bytes that need no decision are copied in a tight run: a group at a
+    // time while a whole group still fits below ValueLimit, then bytewise.
+#if ZUVA_SCANNER_GROUPS
+    while (n <= ValueLimit - Group && GroupFitsPage(p)) {
+      const __m128i group = LoadGroup(p);
+      StoreGroup(out + n, group);
+      if (const unsigned stop = QuotedStopBits(group)) {
+        const int run = __builtin_ctz(stop);
+        n += run;
+        p += run;
+        break;
+      }
+      n += Group;
+      p += Group;
+    }
+#endif
     while (n < ValueLimit && !IsQuotedSpecial(*p)) out[n++] = *p++;
     const char c = *p;
     if (c == q && (q == '"' || ApostropheCloses(p + 1))) break;

@@ -25,20 +25,6 @@ void detail::ValueTooLong() {
 
 namespace {
 
-// Copies the run of name characters at place, as written, into value:
-// its first ValueLimit characters; the scan goes on behind the whole run.
-const char* ReadUnquotedValue(const char* place, char* value) {
-  const char* p = place;
-  int n = 0;
-  while (detail::IsName(*p)) {
-    if (n < ValueLimit) value[n++] = *p;
-    ++p;
-  }
-  value[n] = '\0';
-  scan.ScanPosition = p;
-  return p;
-}
-
 enum class AttributeSyntax { Tag, Instruction };
 
 // Reads one attribute, its name and value stored straight into the places
@@ -63,7 +49,7 @@ const char* ReadOneAttribute(const char* place, char* name, char* value, Attribu
     detail::ReadQuotedRun(p, value);
     return scan.ScanPosition;
   }
-  if (detail::IsName(*p)) return ReadUnquotedValue(p, value);
+  if (detail::IsName(*p)) return detail::ReadUnquotedRun(p, value);
   if (syntax == AttributeSyntax::Instruction) {
     char text[sizeof "Attribute \"\" has invalid assignment(2)" + NameLimit];
     std::snprintf(text, sizeof text, "Attribute \"%s\" has invalid assignment(2)", name);
