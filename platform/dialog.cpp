@@ -81,12 +81,15 @@ LRESULT ListMessage(HWND dialog, Control& c, UINT message, WPARAM wParam, LPARAM
     case LB_ADDSTRING: {
       const char* text = reinterpret_cast<const char*>(lParam);
       c.items.emplace_back(text != nullptr ? text : "");
+      c.itemData.resize(c.items.size());
       NotifyControlChanged(dialog, c.id);
       return count;
     }
     case LB_DELETESTRING:
       if (!valid) return LB_ERR;
       c.items.erase(c.items.begin() + index);
+      c.itemData.resize(c.items.size() + 1);
+      c.itemData.erase(c.itemData.begin() + index);
       // The selected entry is gone with it; an entry after it moves up.
       if (c.selection == index)
         c.selection = -1;
@@ -117,9 +120,19 @@ LRESULT ListMessage(HWND dialog, Control& c, UINT message, WPARAM wParam, LPARAM
                    : LB_ERR;
     case LB_GETCOUNT:
       return count;
+    case LB_GETITEMDATA:
+      if (!valid) return LB_ERR;
+      c.itemData.resize(c.items.size());
+      return c.itemData[static_cast<std::size_t>(index)];
+    case LB_SETITEMDATA:
+      if (!valid) return LB_ERR;
+      c.itemData.resize(c.items.size());
+      c.itemData[static_cast<std::size_t>(index)] = lParam;
+      return 0;
     case LB_RESETCONTENT:
       if (!c.items.empty() || c.selection != -1) {
         c.items.clear();
+        c.itemData.clear();
         c.selection = -1;
         NotifyControlChanged(dialog, c.id);
       }
@@ -130,7 +143,8 @@ LRESULT ListMessage(HWND dialog, Control& c, UINT message, WPARAM wParam, LPARAM
 }
 
 bool IsListMessage(UINT message) {
-  return message >= LB_ADDSTRING && message <= LB_GETCOUNT;
+  return (message >= LB_ADDSTRING && message <= LB_GETCOUNT) || message == LB_GETITEMDATA ||
+         message == LB_SETITEMDATA;
 }
 
 }  // namespace

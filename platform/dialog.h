@@ -85,6 +85,8 @@ enum : UINT {
   LB_GETTEXTLEN = 0x018A,
   LB_GETCOUNT = 0x018B,
   LB_RESETCONTENT = 0x0184,
+  LB_GETITEMDATA = 0x0199,
+  LB_SETITEMDATA = 0x019A,
 };
 constexpr LRESULT LB_ERR = -1;
 
@@ -100,6 +102,7 @@ struct Control {
   bool checked = false;
   bool enabled = true;
   std::vector<std::string> items;  // list box
+  std::vector<LPARAM> itemData;    // list box: one value per item, 0 when never set
   int selection = -1;              // list box
 };
 

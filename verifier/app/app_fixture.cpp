@@ -17,7 +17,7 @@
 
 namespace app::testing {
 
-std::string DocSpec::Render() const {
+std::string DocShape::Render() const {
   std::string text = file + "\n";
   for (int n = 1; n <= frames; ++n) {
     const auto attr = attrs.find(n);

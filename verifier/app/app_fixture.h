@@ -18,7 +18,7 @@ namespace app::testing {
 
 // A document of frames labelled F1, F2, ...: `file` is its FILE start tag,
 // attrs[n] extra attributes of frame n's FRAME tag, bodies[n] its content.
-struct DocSpec {
+struct DocShape {
   int frames = 1;
   std::string file = "<FILE>";
   std::map<int, std::string> attrs;

@@ -7,6 +7,9 @@
 #include "verifier/app/resources.h"
 #include "verifier/app/settings.h"
 #include "verifier/app/support.h"
+#include "verifier/app/verify_dialog.h"
+
+#include <string>
 
 namespace app {
 namespace {
@@ -27,9 +30,20 @@ bool ChooseExistingFile(win::HWND dialog, const char* pattern, const char* title
   return win::GetOpenFileName(&ofn) != 0;
 }
 
-void AddEntry(win::HWND dialog, const char* text) {
-  win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_ADDSTRING, 0,
-                          reinterpret_cast<win::LPARAM>(text));
+void AddEntry(win::HWND dialog, const char* text, win::LPARAM data = 0) {
+  const win::LRESULT index = win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_ADDSTRING, 0,
+                                                     reinterpret_cast<win::LPARAM>(text));
+  if (data != 0 && index >= 0)
+    win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_SETITEMDATA,
+                            static_cast<win::WPARAM>(index), data);
+}
+
+// The directory part of a full name, separator included ("/docs/" of
+// "/docs/a.lst"); empty when the name has none.
+std::string DirectoryOf(const char* name) {
+  const std::string full(name);
+  const std::size_t cut = full.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
 }
 
 }  // namespace
@@ -49,10 +63,12 @@ void AddDomainList(win::HWND dialog) {
     win::MessageBox(nullptr, "Could not open domain list file", "ERROR", win::MB_OK);
     return;
   }
+  dialogState.ListDirectories.push_back(DirectoryOf(name));
+  const auto listPlace = static_cast<win::LPARAM>(dialogState.ListDirectories.size());
   char line[DomainLineSize];
   while (ReadLine(line, DomainLineSize, file) != nullptr) {
     if (line[0] == '$') ExpandDomainLine(line);
-    AddEntry(dialog, line);
+    AddEntry(dialog, line, listPlace);
   }
   win::_lclose(file);
 }

@@ -8,6 +8,7 @@
 #include "verifier/app/dialog_text.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/support.h"
+#include "verifier/app/verify_dialog.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/report.h"
 #include "verifier/frameindex/frameindex.h"
@@ -42,6 +43,19 @@ void CloseReport() {
   report.ReportFile = win::HFILE_ERROR;
 }
 
+// A relative entry read from a domain list names a file from the list's
+// directory: make that current before the load resolves it.
+void EnterListDirectory(win::HWND dialog, int selected, const std::string& entry) {
+  const bool relative = !entry.empty() && entry[0] != '/' && entry[0] != '\\' &&
+                        !(entry.size() >= 2 && entry[1] == ':');
+  if (!relative) return;
+  const win::LRESULT place = win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_GETITEMDATA,
+                                                     static_cast<win::WPARAM>(selected), 0);
+  if (place <= 0 || static_cast<std::size_t>(place) > dialogState.ListDirectories.size()) return;
+  const std::string& directory = dialogState.ListDirectories[static_cast<std::size_t>(place) - 1];
+  if (!directory.empty()) win::ChangeDirectory(directory.c_str());
+}
+
 // Copies the selected entry into CurrentIdeFile and loads it; the load
 // leaves the name normalised there. False when nothing is selected or the
 // load failed.
@@ -49,6 +63,7 @@ bool LoadSelectedDocument(win::HWND dialog) {
   std::string entry;
   const int selected = SelectedEntry(dialog, IDC_FILELIST);
   if (selected < 0 || !ListEntryString(dialog, IDC_FILELIST, selected, &entry)) return false;
+  EnterListDirectory(dialog, selected, entry);
   std::vector<char> name(entry.begin(), entry.end());
   name.push_back('\0');
   const int loaded = frameindex::LoadIdeFile(name.data());

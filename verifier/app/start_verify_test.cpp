@@ -37,13 +37,13 @@ class StartVerifyTest : public testing::AppTest {
  protected:
   // A twelve-frame document whose FILE tag names a frame that is missing.
   std::string TwelveFrames() {
-    testing::DocSpec spec;
-    spec.frames = 12;
-    spec.file = "<FILE HELP=\"NOWHERE\">";
-    return Write("doc12.ide", spec.Render());
+    testing::DocShape shape;
+    shape.frames = 12;
+    shape.file = "<FILE HELP=\"NOWHERE\">";
+    return Write("doc12.ide", shape.Render());
   }
-  std::string Frames(const std::string& name, const testing::DocSpec& spec) {
-    return Write(name, spec.Render());
+  std::string Frames(const std::string& name, const testing::DocShape& shape) {
+    return Write(name, shape.Render());
   }
 };
 
@@ -148,10 +148,10 @@ TEST_F(StartVerifyTest, AStartFrameOutsideTheDocumentIsRefusedAfterTheFileHeader
 }
 
 TEST_F(StartVerifyTest, ErrorsOnlyDeletesAReportWithoutErrors) {
-  testing::DocSpec spec;
-  spec.frames = 2;
-  spec.attrs[1] = "NEXT=\"F2\"";
-  const std::string doc = Frames("clean.ide", spec);
+  testing::DocShape shape;
+  shape.frames = 2;
+  shape.attrs[1] = "NEXT=\"F2\"";
+  const std::string doc = Frames("clean.ide", shape);
   RunDialog([&](win::HWND dialog) {
     AddAndSelect(dialog, doc);
     EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"});
@@ -175,8 +175,8 @@ TEST_F(StartVerifyTest, ErrorsOnlyDeletesAReportWithoutErrors) {
 }
 
 TEST_F(StartVerifyTest, AReportThatHeldEarlierContentIsKeptWhenAppendedToWithoutErrors) {
-  testing::DocSpec spec;
-  const std::string doc = Frames("clean.ide", spec);
+  testing::DocShape shape;
+  const std::string doc = Frames("clean.ide", shape);
   Write("clean.LNK", "earlier report\r\n");
   RunDialog([&](win::HWND dialog) {
     AddAndSelect(dialog, doc);
@@ -201,11 +201,11 @@ TEST_F(StartVerifyTest, AReportThatHeldEarlierContentIsKeptWhenAppendedToWithout
 }
 
 TEST_F(StartVerifyTest, OneFrameRunsOnOneFileShareTheFileHeaderAndSumTheirErrors) {
-  testing::DocSpec spec;
-  spec.frames = 3;
-  spec.attrs[1] = "NEXT=\"MISSING\"";
-  spec.attrs[2] = "PREVIOUS=\"GONE\" NEXT=\"LOST\"";
-  const std::string doc = Frames("errors.ide", spec);
+  testing::DocShape shape;
+  shape.frames = 3;
+  shape.attrs[1] = "NEXT=\"MISSING\"";
+  shape.attrs[2] = "PREVIOUS=\"GONE\" NEXT=\"LOST\"";
+  const std::string doc = Frames("errors.ide", shape);
   RunDialog([&](win::HWND dialog) {
     AddAndSelect(dialog, doc);
     win::user::Click(dialog, IDC_VERIFYONE);
@@ -233,10 +233,10 @@ TEST_F(StartVerifyTest, OneFrameRunsOnOneFileShareTheFileHeaderAndSumTheirErrors
 }
 
 TEST_F(StartVerifyTest, AnotherFileBetweenRunsResetsTheCountAndWritesItsHeader) {
-  testing::DocSpec spec;
-  spec.attrs[1] = "NEXT=\"MISSING\"";
-  const std::string a = Frames("a.ide", spec);
-  const std::string b = Frames("b.ide", spec);
+  testing::DocShape shape;
+  shape.attrs[1] = "NEXT=\"MISSING\"";
+  const std::string a = Frames("a.ide", shape);
+  const std::string b = Frames("b.ide", shape);
   RunDialog([&](win::HWND dialog) {
     AddAndSelect(dialog, a);
     win::user::Click(dialog, IDC_VERIFYONE);
@@ -264,9 +264,9 @@ TEST_F(StartVerifyTest, AnotherFileBetweenRunsResetsTheCountAndWritesItsHeader) 
 }
 
 TEST_F(StartVerifyTest, AnExistingReportIsReplacedOnlyAfterYes) {
-  testing::DocSpec spec;
-  spec.attrs[1] = "NEXT=\"MISSING\"";
-  const std::string doc = Frames("doc.ide", spec);
+  testing::DocShape shape;
+  shape.attrs[1] = "NEXT=\"MISSING\"";
+  const std::string doc = Frames("doc.ide", shape);
   Write("doc.LNK", "keep me");
   RunDialog([&](win::HWND dialog) {
     AddAndSelect(dialog, doc);
@@ -291,8 +291,8 @@ TEST_F(StartVerifyTest, AnExistingReportIsReplacedOnlyAfterYes) {
 }
 
 TEST_F(StartVerifyTest, RunsThatCannotStartSayWhyAndLeaveTheDialog) {
-  testing::DocSpec spec;
-  const std::string doc = Frames("doc.ide", spec);
+  testing::DocShape shape;
+  const std::string doc = Frames("doc.ide", shape);
   RunDialog([&](win::HWND dialog) {
     win::EnableDlgItem(dialog, IDC_VIEWOUTPUT, win::FALSE);
     auto boxes = Verify(dialog);  // nothing selected
@@ -321,12 +321,12 @@ TEST_F(StartVerifyTest, RunsThatCannotStartSayWhyAndLeaveTheDialog) {
 }
 
 TEST_F(StartVerifyTest, TheMarkupOpenerComesBackAfterEveryFrame) {
-  testing::DocSpec spec;
-  spec.frames = 2;
+  testing::DocShape shape;
+  shape.frames = 2;
   // Frame 1 opens markup with '[' from its SET on, so its '<' tag is text.
-  spec.bodies[1] = "<?SET MARKUPST=\"[\">\n<GRAPHIC BOARDNO=\"hidden.pic\">\n[/FRAME]";
-  spec.attrs[2] = "NEXT=\"MISSING\"";
-  const std::string doc = Frames("set.ide", spec);
+  shape.bodies[1] = "<?SET MARKUPST=\"[\">\n<GRAPHIC BOARDNO=\"hidden.pic\">\n[/FRAME]";
+  shape.attrs[2] = "NEXT=\"MISSING\"";
+  const std::string doc = Frames("set.ide", shape);
   RunDialog([&](win::HWND dialog) {
     AddAndSelect(dialog, doc);
     Verify(dialog);
@@ -346,14 +346,14 @@ int FailReloadOfVerified(char* name) {
 }
 
 TEST_F(StartVerifyTest, AFailedReloadEndsTheRunWithTheCountsShown) {
-  testing::DocSpec other;
+  testing::DocShape other;
   other.frames = 1;
   Frames("other.ide", other);
-  testing::DocSpec spec;
-  spec.frames = 2;
-  spec.attrs[1] = "PREVIOUS=\"LOST\" NEXT=\"!other.ide!F1\"";
-  spec.attrs[2] = "NEXT=\"ALSOLOST\"";
-  const std::string doc = Frames("verified.ide", spec);
+  testing::DocShape shape;
+  shape.frames = 2;
+  shape.attrs[1] = "PREVIOUS=\"LOST\" NEXT=\"!other.ide!F1\"";
+  shape.attrs[2] = "NEXT=\"ALSOLOST\"";
+  const std::string doc = Frames("verified.ide", shape);
 
   checks::referenceHooks.LoadIdeFile = FailReloadOfVerified;
   RunDialog([&](win::HWND dialog) {
@@ -379,6 +379,26 @@ TEST_F(StartVerifyTest, AFailedReloadEndsTheRunWithTheCountsShown) {
     win::user::Click(dialog, IDC_EXIT);
   });
   checks::referenceHooks.LoadIdeFile = nullptr;
+}
+
+// The current directory follows the document verified last, so relative
+// lines of a domain list are looked for from the list's own directory.
+TEST_F(StartVerifyTest, RelativeDomainListEntriesAreFoundFromTheListsDirectory) {
+  testing::DocShape shape;
+  Write("lists/sub/a.ide", shape.Render());
+  Write("lists/sub/b.ide", shape.Render());
+  const std::string list = Write("lists/docs.lst", "sub/a.ide\nsub/b.ide\n");
+  const std::string report = Path("out.lnk");
+  RunDialog([&](win::HWND dialog) {
+    frontEnd_.QueueFile(list);
+    win::user::Click(dialog, IDC_ADDDOMAIN);
+    for (const int entry : {0, 1, 0}) {
+      win::user::Select(dialog, IDC_FILELIST, entry);
+      win::SetDlgItemText(dialog, IDC_OUTPUTFILE, report.c_str());
+      EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"}) << "entry " << entry;
+    }
+    win::user::Click(dialog, IDC_EXIT);
+  });
 }
 
 }  // namespace

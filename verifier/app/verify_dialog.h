@@ -2,6 +2,7 @@
 // besides its controls.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -11,6 +12,11 @@ struct DialogState {
   // The user turned Append To Output File on with its own click (rather
   // than Verify One Frame turning it on).
   bool AppendChosen = false;
+  // The directories of the domain lists read so far. A list entry read from
+  // one carries 1 + its list's place here as item data, so that a relative
+  // line is found from its list's directory, not from wherever the document
+  // verified last has left the current directory.
+  std::vector<std::string> ListDirectories;
 };
 extern DialogState dialogState;
 

@@ -107,10 +107,13 @@ int CollectFrames(const char* text) {
     std::memset(&record, 0, sizeof record);
     record.offset = static_cast<std::int32_t>(scanner::scan.LastTagStart - text);
     record.number = static_cast<std::int16_t>(n);
+    // CopyChars over LabelLimit characters and UpperCaseInPlace, in one
+    // pass; the record's NUL and the bytes behind it are the memset's.
     if (const char* label = scanner::FindAttribute("LABEL", tag)) {
-      app::CopyChars(record.label, label, LabelLimit);
-      record.label[LabelLimit] = '\0';
-      app::UpperCaseInPlace(record.label);
+      for (int i = 0; i < LabelLimit && label[i] != '\0'; ++i) {
+        const char c = label[i];
+        record.label[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      }
     }
     ++n;
     // Grown the moment it is full, so the 32,000th frame already fails.
@@ -229,7 +232,7 @@ void WarnDuplicateLabels() {
   if (records == nullptr) return;
   for (int k = 1; k < frameIndex.FrameCount; ++k) {
     if (records[k].label[0] == '\0') continue;
-    if (CompareLabels(records[k].label, records[k - 1].label) != 0) continue;
+    if (CompareRecordLabelsFrom(records[k].label, records[k - 1].label, 0) != 0) continue;
     std::string text = "\"";
     text += records[k].label;
     text += "\" is a duplicate frame label.\rThis may cause referencing errors.";

@@ -83,4 +83,21 @@ inline unsigned QuotedStopBits(__m128i v) {
 
 #endif  // ZUVA_SCANNER_GROUPS
 
+// The first place at or after p that holds a NUL, a or b.
+inline const char* SkipToAny(const char* p, char a, char b) {
+#if ZUVA_SCANNER_GROUPS
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  while (GroupFitsPage(p)) {
+    const __m128i group = LoadGroup(p);
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(group, _mm_setzero_si128()),
+                                     _mm_or_si128(_mm_cmpeq_epi8(group, wantA),
+                                                  _mm_cmpeq_epi8(group, wantB)));
+    if (const unsigned found = Bits(hit)) return p + __builtin_ctz(found);
+    p += Group;
+  }
+#endif
+  while (*p != '\0' && *p != a && *p != b) ++p;
+  return p;
+}
+
 }  // namespace scanner::detail

@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 
+#include "verifier/scanner/scanner.h"
+
 namespace scanner::detail {
 
 enum : unsigned char {
@@ -49,13 +51,17 @@ inline const char* SkipBlanksFrom(const char* p) {
   return p;
 }
 
-// Whether stored (already upper case) equals wanted folded to upper case.
-inline bool EqualsFolded(const char* stored, const char* wanted) {
-  for (;; ++stored, ++wanted) {
-    const char w = FoldUpper(*wanted);
-    if (*stored != w) return false;
-    if (w == '\0') return true;
+// Folds wanted into out, which has NameLimit + 2 bytes: NameLimit + 1 of
+// its characters and a NUL. Names stored by the scanner have at most
+// NameLimit characters, so for comparing with them the cut folded name
+// decides as the whole one would.
+inline void FoldWanted(const char* wanted, char* out) {
+  int n = 0;
+  while (n <= NameLimit && wanted[n] != '\0') {
+    out[n] = FoldUpper(wanted[n]);
+    ++n;
   }
+  out[n] = '\0';
 }
 
 }  // namespace scanner::detail

@@ -1,7 +1,14 @@
-// The name and value readers the scanner's operations share. They store
-// straight into the place the caller names (a buffer of the scanner or a
-// table entry) and return the number of characters stored, so a table is
-// filled in one pass over the text.
+// The name and value readers the scanner's operations share, and the item
+// readers its searches use. They store straight into the place the caller
+// names (a buffer of the scanner or a table entry), so a table is filled in
+// one pass over the text.
+//
+// The runs hand the place they end at back to their caller instead of
+// leaving it in ScanPosition for the caller to load again: on the way
+// through a tag each step waits on the one before, and a store read back
+// at once would add its delay to every step. ScanPosition is stored
+// wherever it can be seen: before every warning and box, and where an
+// operation returns.
 #pragma once
 
 #include "verifier/scanner/byte_runs.h"
@@ -12,12 +19,12 @@
 namespace scanner::detail {
 
 // Stores the name characters at place, folded, into buffer: at most
-// NameLimit, the count being tested before each store. Leaves ScanPosition
-// behind the stored characters and returns how many were stored; the
-// caller complains when that is NameLimit (a 33-character name too).
-// buffer has NameLimit + 1 bytes, as every name place of the scanner has;
-// the bytes behind the NUL may be overwritten.
-inline int ReadNameRun(const char* place, char* buffer) {
+// NameLimit, the count being tested before each store. Sets *end behind
+// the stored characters and returns how many were stored; the caller
+// complains when that is NameLimit (a 33-character name too). buffer has
+// NameLimit + 1 bytes, as every name place of the scanner has; the bytes
+// behind the NUL may be overwritten.
+inline int NameRun(const char* place, char* buffer, const char** end) {
   int n = 0;
   const char* p = place;
 #if ZUVA_SCANNER_GROUPS
@@ -28,7 +35,7 @@ inline int ReadNameRun(const char* place, char* buffer) {
     if (const unsigned stop = NonNameBits(group)) {
       n = __builtin_ctz(stop);
       buffer[n] = '\0';
-      scan.ScanPosition = p + n;
+      *end = p + n;
       return n;
     }
     n = Group;
@@ -37,13 +44,13 @@ inline int ReadNameRun(const char* place, char* buffer) {
 #endif
   while (n < NameLimit && IsName(*p)) buffer[n++] = FoldUpper(*p++);
   buffer[n] = '\0';
-  scan.ScanPosition = p;
+  *end = p;
   return n;
 }
 
-// As ReadNameRun, storing into two places at once: a buffer and the table
+// As NameRun, storing into two places at once: a buffer and the table
 // that takes a copy (a copy made afterwards would wait on the byte stores).
-inline int ReadNameRunTwice(const char* place, char* buffer, char* copy) {
+inline int NameRunTwice(const char* place, char* buffer, char* copy, const char** end) {
   int n = 0;
   const char* p = place;
 #if ZUVA_SCANNER_GROUPS
@@ -56,7 +63,7 @@ inline int ReadNameRunTwice(const char* place, char* buffer, char* copy) {
       n = __builtin_ctz(stop);
       buffer[n] = '\0';
       copy[n] = '\0';
-      scan.ScanPosition = p + n;
+      *end = p + n;
       return n;
     }
     n = Group;
@@ -70,14 +77,22 @@ inline int ReadNameRunTwice(const char* place, char* buffer, char* copy) {
   }
   buffer[n] = '\0';
   copy[n] = '\0';
-  scan.ScanPosition = p;
+  *end = p;
+  return n;
+}
+
+// NameRun with ScanPosition left behind the stored characters.
+inline int ReadNameRun(const char* place, char* buffer) {
+  const char* end;
+  const int n = NameRun(place, buffer, &end);
+  scan.ScanPosition = end;
   return n;
 }
 
 // Copies the run of name characters at place, as written, into value:
-// its first ValueLimit characters; ScanPosition goes behind the whole run,
-// which is returned. value has ValueLimit + 1 bytes.
-inline const char* ReadUnquotedRun(const char* place, char* value) {
+// its first ValueLimit characters. Returns the place behind the whole run.
+// value has ValueLimit + 1 bytes.
+inline const char* UnquotedRun(const char* place, char* value) {
   const char* p = place;
   int n = 0;
 #if ZUVA_SCANNER_GROUPS
@@ -87,7 +102,6 @@ inline const char* ReadUnquotedRun(const char* place, char* value) {
     if (const unsigned stop = NonNameBits(group)) {
       n = __builtin_ctz(stop);
       value[n] = '\0';
-      scan.ScanPosition = p + n;
       return p + n;
     }
     n = Group;
@@ -99,7 +113,6 @@ inline const char* ReadUnquotedRun(const char* place, char* value) {
     ++p;
   }
   value[n] = '\0';
-  scan.ScanPosition = p;
   return p;
 }
 
@@ -111,11 +124,12 @@ bool ApostropheCloses(const char* behind);
 [[noreturn]] void ValueTooLong();
 
 // Stores the quoted value that opens at quote into out, at most ValueLimit
-// characters, and returns its length, with ScanPosition behind the closing
-// quote. A tab or line feed is stored as a space and a carriage return is
-// dropped. The program ends (W0011) when the value would pass ValueLimit
-// or the text ends inside it.
-inline int ReadQuotedRun(const char* quote, char* out) {
+// characters, and returns the place behind the closing quote. A tab or
+// line feed is stored as a space and a carriage return is dropped. The
+// program ends (W0011) when the value would pass ValueLimit or the text
+// ends inside it; ScanPosition is then where the caller left it. out has
+// ValueLimit + 1 bytes.
+inline const char* QuotedRun(const char* quote, char* out) {
   const char q = *quote;
   if (q == '\0') ValueTooLong();  // no quote at all: the text ends inside the value
   const char* p = quote + 1;
@@ -131,6 +145,12 @@ inline int ReadQuotedRun(const char* quote, char* out) {
         const int run = __builtin_ctz(stop);
         n += run;
         p += run;
+        // A '"' that stops the run closes a value it opened: decided here,
+        // without reading the byte back.
+        if (q == '"' && ((Bits(_mm_cmpeq_epi8(group, _mm_set1_epi8('"'))) >> run) & 1) != 0) {
+          out[n] = '\0';
+          return p + 1;
+        }
         break;
       }
       n += Group;
@@ -148,8 +168,16 @@ inline int ReadQuotedRun(const char* quote, char* out) {
     ++p;
   }
   out[n] = '\0';
-  scan.ScanPosition = p + 1;
-  return n;
+  return p + 1;
 }
+
+// The items as the searches pass over them: each does all that the public
+// operation of its kind does (tables, buffers, warnings, ScanPosition) and
+// returns the place the search goes on from, which is ScanPosition.
+const char* ScanStartTag(const char* opener);    // ReadStartTag
+const char* ScanInstruction(const char* opener);  // ReadInstruction
+const char* ScanDeclaration(const char* place);   // SkipDeclaration
+// ReadEndTag; nullptr after W0002, ScanPosition then at the end of the text.
+const char* ScanEndTag(const char* opener);
 
 }  // namespace scanner::detail

@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "verifier/scanner/char_class.h"
+#include "verifier/scanner/reading.h"
 
 namespace scanner {
-
-using detail::EqualsFolded;
 
 ScannerState scan;
 
@@ -62,40 +61,91 @@ void SkipMarkup(const char* opener, MarkupKind kind) {
   }
 }
 
-// Passes over every other item on the way, with all the warnings that
-// reading them raises. Each pass moves ScanPosition behind its opener, so
-// the loop always ends.
-const char* FindNextStartTag(const char* place) {
-  scan.ScanPosition = place;
-  while (*scan.ScanPosition != '\0') {
-    const char* found = FindMarkup(scan.ScanPosition);
-    if (found == nullptr) return nullptr;
-    if (scan.FoundMarkupKind == MarkupStartTag) return found;
-    SkipMarkup(found, scan.FoundMarkupKind);
+namespace detail {
+
+// strchr (p, opener), opener not NUL. Items mostly end a line and the next
+// one opens the line after, so the two bytes ahead are looked at before the
+// search is called.
+inline const char* NextOpener(const char* p, char opener) {
+  if (p[0] == opener) return p;
+  if (p[0] != '\0' && p[1] == opener) return p + 1;
+  return std::strchr(p, opener);
+}
+
+}  // namespace detail
+
+namespace {
+
+// FindNextStartTag from a place where ScanPosition already stands. Passes
+// over every other item on the way, with all the warnings that reading
+// them raises; each pass moves the scan behind its opener, so the loop
+// always ends. The place it goes on from is kept at hand, and is
+// ScanPosition all along.
+const char* NextStartTag(const char* p) {
+  const char opener = scan.MarkupStartChar;
+  if (opener == '\0') return nullptr;  // FindMarkup finds nothing
+  while (*p != '\0') {
+    const char* found = p;
+    MarkupKind kind;
+    for (;;) {
+      found = detail::NextOpener(found, opener);
+      if (found == nullptr) return nullptr;
+      kind = ClassifyMarkup(found);
+      scan.FoundMarkupKind = kind;
+      if (kind != MarkupNone) break;
+      ++found;
+    }
+    scan.ScanPosition = found;
+    switch (kind) {
+      case MarkupStartTag: return found;
+      case MarkupEndTag: {
+        const char* after = detail::ScanEndTag(found);
+        p = after != nullptr ? after : scan.ScanPosition;
+        break;
+      }
+      case MarkupDeclaration: p = detail::ScanDeclaration(found); break;
+      case MarkupInstruction: p = detail::ScanInstruction(found); break;
+      case MarkupNone: break;
+    }
   }
   return nullptr;
 }
 
+}  // namespace
+
+const char* FindNextStartTag(const char* place) {
+  scan.ScanPosition = place;
+  return NextStartTag(place);
+}
+
 // Reads every start tag from place until one is named name (any case).
 // Returns the AttributeTable with ScanPosition behind that tag's '>', or
-// nullptr at the end of the text.
+// nullptr at the end of the text. The wanted name is folded once.
 Table* FindStartTag(const char* place, const char* name) {
+  char wanted[NameLimit + 2];
+  detail::FoldWanted(name, wanted);
   scan.ScanPosition = place;
+  const char* p = place;
   for (;;) {
-    if (*scan.ScanPosition == '\0') return nullptr;
-    const char* opener = FindNextStartTag(scan.ScanPosition);
+    if (*p == '\0') return nullptr;
+    const char* opener = NextStartTag(p);
     if (opener == nullptr) return nullptr;
-    Table* table = ReadStartTag(opener);
-    if (EqualsFolded(table->name, name)) return table;
+    p = detail::ScanStartTag(opener);
+    const char* stored = scan.AttributeTable.name;
+    if (stored[0] == wanted[0] && std::strcmp(stored, wanted) == 0) return &scan.AttributeTable;
   }
 }
 
 // From the last filled entry back, so the last of repeated names wins.
 const char* FindAttribute(const char* name, const Table* table) {
+  char wanted[NameLimit + 2];
+  detail::FoldWanted(name, wanted);
   int count = table->count;
   if (count > EntryCount) count = EntryCount;
-  for (int i = count - 1; i >= 0; --i)
-    if (EqualsFolded(table->entries[i].name, name)) return table->entries[i].value;
+  for (int i = count - 1; i >= 0; --i) {
+    const char* stored = table->entries[i].name;
+    if (stored[0] == wanted[0] && std::strcmp(stored, wanted) == 0) return table->entries[i].value;
+  }
   return nullptr;
 }
 

@@ -32,8 +32,12 @@ enum class AttributeSyntax { Tag, Instruction };
 // the new ScanPosition, or nullptr after the complaint, with ScanPosition
 // where the error was found.
 const char* ReadOneAttribute(const char* place, char* name, char* value, AttributeSyntax syntax) {
-  if (detail::ReadNameRun(place, name) == NameLimit) ShowWarning("W0004", name);
-  const char* p = SkipBlanksFrom(scan.ScanPosition);
+  const char* p;
+  if (detail::NameRun(place, name, &p) == NameLimit) {
+    scan.ScanPosition = p;
+    ShowWarning("W0004", name);
+  }
+  p = SkipBlanksFrom(p);
   scan.ScanPosition = p;
   if (*p != '=') {
     if (syntax == AttributeSyntax::Instruction) {
@@ -46,10 +50,15 @@ const char* ReadOneAttribute(const char* place, char* name, char* value, Attribu
   p = SkipBlanksFrom(p + 1);
   scan.ScanPosition = p;
   if (*p == '"' || *p == '\'') {
-    detail::ReadQuotedRun(p, value);
-    return scan.ScanPosition;
+    p = detail::QuotedRun(p, value);
+    scan.ScanPosition = p;
+    return p;
   }
-  if (detail::IsName(*p)) return detail::ReadUnquotedRun(p, value);
+  if (detail::IsName(*p)) {
+    p = detail::UnquotedRun(p, value);
+    scan.ScanPosition = p;
+    return p;
+  }
   if (syntax == AttributeSyntax::Instruction) {
     char text[sizeof "Attribute \"\" has invalid assignment(2)" + NameLimit];
     std::snprintf(text, sizeof text, "Attribute \"%s\" has invalid assignment(2)", name);
@@ -60,14 +69,15 @@ const char* ReadOneAttribute(const char* place, char* name, char* value, Attribu
   return nullptr;
 }
 
-// The attribute loop of start tags and instructions, from ScanPosition.
-// The test for the sixteenth attribute comes before the test for '>', so
-// a table that is returned holds at most 15 entries. Every error ends the
-// program.
-Table* ReadAttributes(Table& table, AttributeSyntax syntax) {
-  const char* p = scan.ScanPosition;
+// The attribute loop of start tags and instructions, from p, where
+// ScanPosition stands unless nothing can see it yet. The test for the
+// sixteenth attribute comes before the test for '>', so a table that is
+// read holds at most 15 entries. Every error ends the program. Returns the
+// place behind the '>', which ScanPosition then holds.
+const char* ReadAttributes(Table& table, const char* p, AttributeSyntax syntax) {
   for (int n = 0;; ++n) {
     if (n == EntryCount) {
+      scan.ScanPosition = p;
       ShowWarning("W0007", table.name);
       UnrecoverableError();
     }
@@ -80,7 +90,7 @@ Table* ReadAttributes(Table& table, AttributeSyntax syntax) {
     if (*p == '>') {
       scan.ScanPosition = p + 1;
       table.count = static_cast<std::int16_t>(n);
-      return &table;
+      return p + 1;
     }
     if (&table == &scan.AttributeTable && n >= scan.AttributeEntriesUsed)
       scan.AttributeEntriesUsed = n + 1;
@@ -92,20 +102,28 @@ Table* ReadAttributes(Table& table, AttributeSyntax syntax) {
 
 }  // namespace
 
-// Returns the AttributeTable with ScanPosition behind the tag's '>'.
 // Entries are emptied by their first bytes only: the count says how many
 // are filled, and an emptied entry matches no name.
-Table* ReadStartTag(const char* opener) {
+const char* detail::ScanStartTag(const char* opener) {
   Table& table = scan.AttributeTable;
   scan.LastTagStart = opener;
-  if (detail::ReadNameRunTwice(opener + 1, scan.TagNameBuffer, table.name) == NameLimit)
+  const char* p;
+  if (detail::NameRunTwice(opener + 1, scan.TagNameBuffer, table.name, &p) == NameLimit) {
+    scan.ScanPosition = p;
     ShowWarning("W0003", scan.TagNameBuffer);
+  }
   for (int i = 0; i < scan.AttributeEntriesUsed; ++i) {
     table.entries[i].name[0] = '\0';
     table.entries[i].value[0] = '\0';
   }
   table.count = 0;
-  return ReadAttributes(table, AttributeSyntax::Tag);
+  return ReadAttributes(table, p, AttributeSyntax::Tag);
+}
+
+// Returns the AttributeTable with ScanPosition behind the tag's '>'.
+Table* ReadStartTag(const char* opener) {
+  detail::ScanStartTag(opener);
+  return &scan.AttributeTable;
 }
 
 // The attribute's name and value go straight to the places given; the
@@ -114,12 +132,17 @@ const char* ReadAttribute(const char* place, char* name, char* value) {
   return ReadOneAttribute(place, name, value, AttributeSyntax::Tag);
 }
 
-// Returns the InstructionTable with ScanPosition behind the '>'. Its
-// entries keep what earlier instructions left beyond the new count.
-Table* ReadInstruction(const char* opener) {
+// Its entries keep what earlier instructions left beyond the new count.
+const char* detail::ScanInstruction(const char* opener) {
   Table& table = scan.InstructionTable;
   std::memcpy(table.name, ReadInstructionName(opener), sizeof table.name);
-  return ReadAttributes(table, AttributeSyntax::Instruction);
+  return ReadAttributes(table, scan.ScanPosition, AttributeSyntax::Instruction);
+}
+
+// Returns the InstructionTable with ScanPosition behind the '>'.
+Table* ReadInstruction(const char* opener) {
+  detail::ScanInstruction(opener);
+  return &scan.InstructionTable;
 }
 
 // An attribute without '=' is read with an empty value and ScanPosition
@@ -129,8 +152,9 @@ const char* ReadInstructionAttribute(const char* place, char* name, char* value)
   return ReadOneAttribute(place, name, value, AttributeSyntax::Instruction);
 }
 
+// A W0011 box sees ScanPosition where the caller left it.
 const char* ReadQuotedValue(const char* quote) {
-  detail::ReadQuotedRun(quote, scan.ValueBuffer);
+  scan.ScanPosition = detail::QuotedRun(quote, scan.ValueBuffer);
   return scan.ValueBuffer;
 }
 

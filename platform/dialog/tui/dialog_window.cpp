@@ -68,10 +68,14 @@ DialogWindow::DialogWindow(finalcut::FWidget* parent, HWND model)
   setModal();
   setResizeable(false);
   setMinimizable(false);
-  // The widgets are placed inside the dialog's final size: a widget made
-  // in a smaller dialog is cut to fit it.
-  FitTerminal();
+  // The widgets are made inside the dialog's whole size (one made in a
+  // smaller dialog is cut to fit it), and hidden if the terminal is small.
+  setGeometry(finalcut::FPoint{1, 1},
+              finalcut::FSize{static_cast<std::size_t>(cells_.width + kFrameWidth),
+                              static_cast<std::size_t>(cells_.height + kFrameHeight)},
+              false);
   CreateWidgets();
+  FitTerminal();
 }
 
 void DialogWindow::CreateWidgets() {

@@ -3,36 +3,56 @@
 #include <cstdint>
 
 namespace win::tui {
+namespace {
+
+using finalcut::FKey;
+
+bool IsBackspace(FKey key) {
+  return key == FKey::Backspace || key == FKey::Erase || static_cast<std::uint32_t>(key) == 0x7F;
+}
+
+// A key that types a character: the toolkit gives them their code point;
+// keys without one (arrows, F-keys, Alt+key) lie above Unicode.
+bool IsCharacter(FKey key) {
+  const auto code = static_cast<std::uint32_t>(key);
+  return code >= 0x20 && code != 0x7F && code <= 0x10FFFF;
+}
+
+}  // namespace
+
+std::wstring FitField(const std::wstring& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  if (width <= 2) return text.substr(text.size() - width);
+  return L".." + text.substr(text.size() - (width - 2));
+}
 
 EditWidget::EditWidget(finalcut::FWidget* parent, ControlHost& host, int index,
                        const Control& control, const CellRect& cells)
-    : FLineEdit(parent),
+    : FWidget(parent),
       host_(host),
       index_(index),
       upperCase_((control.style & ES_UPPERCASE) != 0),
+      readOnly_((control.style & ES_READONLY) != 0),
+      limit_(EditTypingLimit(control)),
       shown_(Decode("")) {
-  unsetShadow();
-  setReadOnly((control.style & ES_READONLY) != 0);
-  const std::size_t limit = EditTypingLimit(control);
-  if (limit != SIZE_MAX) setMaxLength(limit);
+  setFocusable();
   setGeometry(finalcut::FPoint{cells.col + 1, cells.row + 1},
-              finalcut::FSize{static_cast<std::size_t>(cells.width), 1});
-  addCallback("changed", [this] { TextChanged(); });
+              finalcut::FSize{static_cast<std::size_t>(std::max(1, cells.width)), 1});
 }
 
 void EditWidget::Show(const Control& control) {
   bool changed = false;
-  const ShownString shown = Decode(control.text);
-  // What is on the screen may already be the model's text (the user typed
-  // it): leave it, and the cursor, alone then.
-  if (shown.text != getText().toWString()) {
-    showing_ = true;
-    setText(shown.text);
-    showing_ = false;
-    changed = true;
+  if (control.text != bytes_ || Decode(control.text).text != text_) {
+    bytes_ = control.text;
+    shown_ = Decode(bytes_);
+    if (shown_.text != text_) {
+      // The program changed the text: the cursor goes to its end.
+      text_ = shown_.text;
+      cursor_ = text_.size();
+      KeepCursorInView();
+      changed = true;
+    }
   }
-  bytes_ = control.text;
-  shown_ = shown;
   if (control.enabled != enabled_) {
     enabled_ = control.enabled;
     setEnable(enabled_);
@@ -41,47 +61,131 @@ void EditWidget::Show(const Control& control) {
   if (changed) redraw();
 }
 
-void EditWidget::TextChanged() {
-  if (showing_) return;
-  host_.Edited(index_, EncodeEdit(bytes_, shown_, getText().toWString()));
+// A text that fits stays in place (a full field shows its cursor on its
+// last cell); a longer one scrolls so that the cursor, which may stand
+// after the last character, is in view.
+void EditWidget::KeepCursorInView() {
+  const std::size_t width = getWidth();
+  if (text_.size() <= width) {
+    offset_ = 0;
+    return;
+  }
+  if (cursor_ < offset_) offset_ = cursor_;
+  if (cursor_ >= offset_ + width) offset_ = cursor_ - width + 1;
+}
+
+bool EditWidget::Insert(wchar_t c) {
+  if (readOnly_ || text_.size() >= limit_) return false;
+  if (upperCase_ && c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  text_.insert(cursor_, 1, c);
+  ++cursor_;
+  return true;
+}
+
+void EditWidget::Erase(std::size_t at) { text_.erase(at, 1); }
+
+void EditWidget::Report() {
+  KeepCursorInView();
+  redraw();
+  host_.Edited(index_, EncodeEdit(bytes_, shown_, text_));
 }
 
 void EditWidget::onKeyPress(finalcut::FKeyEvent* ev) {
-  const finalcut::FKey key = ev->key();
-  if (!host_.Interactive() || host_.DialogKey(index_, key)) {
-    ev->accept();
-    return;
+  const FKey key = ev->key();
+  ev->accept();
+  if (!host_.Interactive() || host_.DialogKey(index_, key)) return;
+  switch (key) {
+    case FKey::Left:
+      if (cursor_ > 0) --cursor_;
+      break;
+    case FKey::Right:
+      if (cursor_ < text_.size()) ++cursor_;
+      break;
+    case FKey::Home:
+    case FKey::Ctrl_a:
+      cursor_ = 0;
+      break;
+    case FKey::End:
+    case FKey::Ctrl_e:
+      cursor_ = text_.size();
+      break;
+    case FKey::Up:
+    case FKey::Down:
+      return;  // a one-line field has nowhere to go
+    case FKey::Del_char:
+    case FKey::Ctrl_d:
+      if (!readOnly_ && cursor_ < text_.size()) {
+        Erase(cursor_);
+        Report();
+      }
+      return;
+    default:
+      if (IsBackspace(key)) {
+        if (!readOnly_ && cursor_ > 0) {
+          --cursor_;
+          Erase(cursor_);
+          Report();
+        }
+        return;
+      }
+      if (IsCharacter(key)) {
+        if (Insert(static_cast<wchar_t>(key))) Report();
+        return;
+      }
+      ev->ignore();  // F-keys and the like are the dialog's
+      return;
   }
-  if (key == finalcut::FKey::Up || key == finalcut::FKey::Down) {
-    ev->accept();  // a one-line field has nowhere to go
-    return;
-  }
-  const auto code = static_cast<std::uint32_t>(key);
-  if (upperCase_ && code >= 'a' && code <= 'z') {
-    finalcut::FKeyEvent upper(finalcut::Event::KeyPress,
-                              static_cast<finalcut::FKey>(code - 'a' + 'A'));
-    FLineEdit::onKeyPress(&upper);
-    if (upper.isAccepted()) ev->accept();
-    return;
-  }
-  FLineEdit::onKeyPress(ev);
+  KeepCursorInView();
+  redraw();
 }
 
 void EditWidget::onMouseDown(finalcut::FMouseEvent* ev) {
-  if (host_.Interactive()) FLineEdit::onMouseDown(ev);
-}
-
-void EditWidget::onMouseUp(finalcut::FMouseEvent* ev) {
-  if (host_.Interactive()) FLineEdit::onMouseUp(ev);
-}
-
-void EditWidget::onMouseMove(finalcut::FMouseEvent* ev) {
-  if (host_.Interactive()) FLineEdit::onMouseMove(ev);
+  if (!host_.Interactive() || ev->getButton() != finalcut::MouseButton::Left) return;
+  if (hasFocus()) {
+    cursor_ = std::min(text_.size(), offset_ + static_cast<std::size_t>(std::max(0, ev->getX() - 1)));
+    KeepCursorInView();
+    redraw();
+  }
+  host_.Focused(index_);
 }
 
 void EditWidget::onFocusIn(finalcut::FFocusEvent* ev) {
-  FLineEdit::onFocusIn(ev);
+  FWidget::onFocusIn(ev);
+  cursor_ = text_.size();
+  KeepCursorInView();
+  redraw();
   host_.Focused(index_);
+}
+
+void EditWidget::onFocusOut(finalcut::FFocusEvent* ev) {
+  FWidget::onFocusOut(ev);
+  redraw();
+}
+
+void EditWidget::draw() {
+  const auto& wc = getColorTheme();
+  const bool focused = hasFocus();
+  if (!enabled_)
+    setColor(wc->inputfield_inactive_fg, wc->inputfield_inactive_bg);
+  else if (focused)
+    setColor(wc->inputfield_active_focus_fg, wc->inputfield_active_focus_bg);
+  else
+    setColor(wc->inputfield_active_fg, wc->inputfield_active_bg);
+  const bool monochrome = finalcut::FVTerm::getFOutput()->isMonochron();
+  if (monochrome) setReverse(true);
+  const std::size_t width = getWidth();
+  std::wstring view = focused ? text_.substr(std::min(offset_, text_.size()), width)
+                              : FitField(text_, width);
+  view.resize(width, L' ');
+  print() << finalcut::FPoint{1, 1} << view;
+  if (monochrome) setReverse(false);
+  if (focused) {
+    setVisibleCursor(true);
+    const std::size_t column = std::min(cursor_ - offset_, width - 1);
+    setCursorPos(finalcut::FPoint{static_cast<int>(column) + 1, 1});
+  } else {
+    setVisibleCursor(false);
+  }
 }
 
 }  // namespace win::tui

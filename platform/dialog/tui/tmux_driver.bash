@@ -25,7 +25,9 @@
 tui_begin() {
   command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
   command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
-  TUI_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuva-tui.XXXXXX")
+  # No dot in it: pixforge forms output names from the part before the
+  # first dot of the whole path.
+  TUI_WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuva-tui-XXXXXX")
   TUI_SOCKET=$TUI_WORK/tmux.socket
   trap tui_end EXIT
   # A UTF-8 locale when there is one, so frames and marks come out whole.
