@@ -6,6 +6,7 @@
 // that fails a check is treated as one that must be rebuilt.
 #include "verifier/frameindex/index_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -137,15 +138,23 @@ bool IndexFileMayBeReplaced(const char* indexName) {
   return count >= 0 && length == IndexHeaderSize + static_cast<long>(count) * OlderRecordSize;
 }
 
+// The file is written in one pass of whole pieces: the header and the
+// first records make the first piece, so that every later piece starts at
+// a multiple of its size and fills whole pages instead of splitting them.
 int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count) {
   if (!IndexFileMayBeReplaced(indexName)) return 0;
   FileHandle file(win::OpenFile(indexName, win::OF_CREATE));
   if (!file.open()) return 0;
-  const unsigned char countBytes[2] = {static_cast<unsigned char>(count & 0xFF),
-                                       static_cast<unsigned char>((count >> 8) & 0xFF)};
-  app::ReportWrite(file.get(), Magic, sizeof Magic);
-  app::ReportWrite(file.get(), countBytes, sizeof countBytes);
-  app::ReportWrite(file.get(), records, static_cast<win::DWORD>(count) * RecordSize);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(records);
+  const win::DWORD total = static_cast<win::DWORD>(count) * RecordSize;
+  unsigned char first[app::TransferPiece];
+  std::memcpy(first, Magic, sizeof Magic);
+  first[4] = static_cast<unsigned char>(count & 0xFF);
+  first[5] = static_cast<unsigned char>((count >> 8) & 0xFF);
+  const win::DWORD head = std::min<win::DWORD>(total, sizeof first - IndexHeaderSize);
+  if (head > 0) std::memcpy(first + IndexHeaderSize, bytes, head);
+  app::ReportWrite(file.get(), first, IndexHeaderSize + head);
+  if (total > head) app::ReportWrite(file.get(), bytes + head, total - head);
   return 1;
 }
 

@@ -24,7 +24,6 @@ struct Item {
   int want = 1;          // flow: the width it asks for
   int least = 1;         // flow: the narrowest it may become
   bool toggle = false;
-  bool label = false;    // a text, which the field after it follows closely
   bool field = false;    // an edit or a list
   bool compact = false;
   int container = -1;    // index of the group it lies in; -1: the dialog
@@ -91,7 +90,6 @@ Item Nominal(const ControlTemplate& t, int width, int height) {
   } else if (IsStatic(t.kind)) {
     const std::vector<std::wstring> lines = TextLines(t.text);
     const int text = std::max(1, Columns(lines));
-    it.label = true;
     int left = col;
     if (t.kind == ControlKind::CenteredStatic) left = col + (span - text) / 2;
     if (lines.size() == 1 && t.cy <= 16) {
@@ -149,10 +147,9 @@ void KeepInside(Item& it, const CellRect& in) {
   it.nominalRight = std::min(it.nominalRight, in.Right());
 }
 
-int Gap(const Item& left, const Item& right) {
-  if (right.shape != Shape::Flow) return 0;
-  return left.label && right.field ? 0 : 1;
-}
+// Controls of one row keep a blank between them, so that a label and its
+// field read apart even where colours do not show.
+int Gap(const Item& /*left*/, const Item& right) { return right.shape == Shape::Flow ? 1 : 0; }
 
 // Places the flow items of one row between the obstacles; returns whether
 // everything fits inside [first, last] without touching an obstacle.
@@ -168,13 +165,15 @@ bool Flow(std::vector<Item*>& row, int first, int last, bool compact, bool clip)
     }
     int left = std::max(it.rect.col, x);
     int w = it.toggle && compact ? it.least : it.want;
-    if (it.field) w = std::max(it.least, it.nominalRight - left + 1);
     int limit = last;
     for (std::size_t j = k + 1; j < row.size(); ++j)
       if (row[j]->shape != Shape::Flow) {
         limit = std::min(limit, row[j]->rect.col - 1);
         break;
       }
+    // A field pushed by its label keeps its width where the row has room,
+    // and gives up some of it where it has not.
+    if (it.field) w = std::max(it.least, std::min(w, limit - left + 1));
     if (left + w - 1 > limit) {
       fits = false;
       if (clip) {

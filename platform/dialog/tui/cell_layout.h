@@ -3,10 +3,11 @@
 // A control goes to column x/4 and row y/8 of its place in dialog units.
 // A terminal cell is wider than the text of the font the templates were
 // drawn for, so texts take more room than their places give: a label
-// pushes the field after it to the right (the field keeps its right
-// edge), buttons and check boxes grow to the right into free cells, a row
-// of radio buttons too tight for "( ) " marks gets "( )" marks, and
-// whatever stands inside a group box stays inside its frame. Controls of
+// pushes the field after it to the right (the field narrows only where
+// the row has no room), buttons and check boxes grow to the right into
+// free cells, controls of a row keep a blank between them, a row of radio
+// buttons too tight for "( ) " marks gets "( )" marks, and whatever
+// stands inside a group box stays inside its frame. Controls of
 // one row (buttons, check boxes, edits, one-line texts) take the row of
 // their middle; lists, group boxes and taller texts keep their extent.
 #pragma once

@@ -164,17 +164,19 @@ TEST(CellLayoutTest, VerifyDialogFitsEightyTwoByThirtyWithEveryTextWhole) {
   EXPECT_EQ(RectOf(kVerifyDialog, cells, "Start &Verify", 2036).col, 41);
   EXPECT_EQ(RectOf(kVerifyDialog, cells, "Start &Verify", 2036).row, 12);
 
-  // A label longer than its place pushes its field, which keeps its right edge.
+  // A label longer than its place pushes its field, a blank apart; the
+  // field stays inside the frame and narrows only where it must.
   const CellRect& label = RectOf(kVerifyDialog, cells, "Output File:");
   const CellRect& output = RectOf(kVerifyDialog, cells, "", 2027);
   EXPECT_EQ(label.col, 42);
-  EXPECT_EQ(output.col, label.Right() + 1);
+  EXPECT_EQ(output.col, label.Right() + 2);
   EXPECT_EQ(output.Right(), 78);
   EXPECT_EQ(output.row, label.row);
   const CellRect& verifying = RectOf(kVerifyDialog, cells, "", 2026);
-  EXPECT_EQ(verifying.col, RectOf(kVerifyDialog, cells, "Verifying Frame #").Right() + 1);
-  EXPECT_GE(verifying.width, 4);
-  // Labels of one row keep a blank between them.
+  EXPECT_EQ(verifying.col, RectOf(kVerifyDialog, cells, "Verifying Frame #").Right() + 2);
+  EXPECT_EQ(verifying.width, 6) << "room for frame numbers up to 32,000";
+  const CellRect& frameErrors = RectOf(kVerifyDialog, cells, "", 2042);
+  EXPECT_EQ(frameErrors.width, 5);
   EXPECT_GT(RectOf(kVerifyDialog, cells, "Frame").col,
             RectOf(kVerifyDialog, cells, "Error Count:").Right() + 1);
 }

@@ -20,12 +20,6 @@ bool IsCharacter(FKey key) {
 
 }  // namespace
 
-std::wstring FitField(const std::wstring& text, std::size_t width) {
-  if (text.size() <= width) return text;
-  if (width <= 2) return text.substr(text.size() - width);
-  return L".." + text.substr(text.size() - (width - 2));
-}
-
 EditWidget::EditWidget(finalcut::FWidget* parent, ControlHost& host, int index,
                        const Control& control, const CellRect& cells)
     : FWidget(parent),
@@ -175,7 +169,7 @@ void EditWidget::draw() {
   if (monochrome) setReverse(true);
   const std::size_t width = getWidth();
   std::wstring view = focused ? text_.substr(std::min(offset_, text_.size()), width)
-                              : FitField(text_, width);
+                              : FitTail(text_, width);
   view.resize(width, L' ');
   print() << finalcut::FPoint{1, 1} << view;
   if (monochrome) setReverse(false);

@@ -46,7 +46,4 @@ class EditWidget final : public finalcut::FWidget, public ControlMirror {
   bool enabled_ = true;
 };
 
-// What an unfocused field of `width` cells shows of `text`.
-std::wstring FitField(const std::wstring& text, std::size_t width);
-
 }  // namespace win::tui

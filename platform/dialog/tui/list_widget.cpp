@@ -6,12 +6,6 @@
 
 namespace win::tui {
 
-std::wstring FitEntry(const std::wstring& entry, std::size_t width) {
-  if (entry.size() <= width) return entry;
-  if (width <= 2) return entry.substr(0, width);
-  return L".." + entry.substr(entry.size() - (width - 2));
-}
-
 ListWidget::ListWidget(finalcut::FWidget* parent, ControlHost& host, int index,
                        const CellRect& cells)
     : FWidget(parent), host_(host), index_(index) {
@@ -132,7 +126,7 @@ void ListWidget::draw() {
     if (selected && monochrome) setReverse(true);
     std::wstring line;
     if (item < static_cast<int>(items_.size()))
-      line = FitEntry(Decode(items_[static_cast<std::size_t>(item)]).text,
+      line = FitTail(Decode(items_[static_cast<std::size_t>(item)]).text,
                       static_cast<std::size_t>(width));
     line.resize(static_cast<std::size_t>(width), L' ');
     print() << finalcut::FPoint{2, r + 2} << line;

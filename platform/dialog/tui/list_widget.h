@@ -48,8 +48,4 @@ class ListWidget final : public finalcut::FWidget, public ControlMirror {
   bool shownOnce_ = false;
 };
 
-// How an entry too long for the list is shown: its end, after "..", for
-// the end of a file name says the most.
-std::wstring FitEntry(const std::wstring& entry, std::size_t width);
-
 }  // namespace win::tui

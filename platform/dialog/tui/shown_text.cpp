@@ -124,6 +124,12 @@ std::string EncodeEdit(const std::string& original, const ShownString& shown,
   return out;
 }
 
+std::wstring FitTail(const std::wstring& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  if (width <= 2) return std::wstring(width, L'.');  // no room for more than the mark
+  return L".." + text.substr(text.size() - (width - 2));
+}
+
 std::vector<std::wstring> BoxLines(const std::string& text, std::size_t width) {
   if (width == 0) width = 1;
   std::vector<std::wstring> lines;

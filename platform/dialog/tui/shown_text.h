@@ -30,6 +30,11 @@ std::string Encode(const std::wstring& text);
 std::string EncodeEdit(const std::string& original, const ShownString& shown,
                        const std::wstring& edited);
 
+// What `width` cells show of a text: the text when it fits, else ".." and
+// its end, for the end of a file name, and of a number, says the most;
+// the ".." shows that something was left out.
+std::wstring FitTail(const std::wstring& text, std::size_t width);
+
 // Lines of a message box text: CR LF, CR and LF break lines, tabs become
 // blanks, trailing empty lines are dropped, and a line wider than `width`
 // is wrapped at blanks (or cut where it has none).

@@ -48,6 +48,14 @@ TEST(ShownTextTest, EditingKeepsTheBytesTheUserDidNotTouch) {
   EXPECT_EQ(Encode(L"a\u00E9\u20AC"), "a\xC3\xA9\xE2\x82\xAC");
 }
 
+TEST(ShownTextTest, TooLongTextsShowTheirEndAfterTwoDots) {
+  EXPECT_EQ(FitTail(L"/docs/manual.ide", 20), L"/docs/manual.ide");
+  EXPECT_EQ(FitTail(L"/docs/manual.ide", 12), L"..manual.ide");
+  EXPECT_EQ(FitTail(L"123456", 5), L"..456") << "a number is never shown as a smaller one";
+  EXPECT_EQ(FitTail(L"123456", 2), L"..");
+  EXPECT_EQ(FitTail(L"abc", 0), L"");
+}
+
 TEST(ShownTextTest, BoxLinesBreakAtEveryKindOfLineEndAndWrapLongLines) {
   EXPECT_EQ(BoxLines("one\r\ntwo\rthree\nfour", 40),
             (std::vector<std::wstring>{L"one", L"two", L"three", L"four"}));

@@ -15,6 +15,8 @@
 #   tui_keys KEY...               tmux key names: Enter Escape Tab M-f ...
 #   tui_type TEXT                 TEXT as typed
 #   tui_click TEXT                a left click on the first character of TEXT
+#                                 (clicks are kept 0.6 s apart, or the
+#                                 toolkit takes two for a double click)
 #   tui_resize W H
 #   tui_wait_exit [SECONDS]       until the program ends; prints its status
 #   tui_fail MESSAGE              shows the screen and ends the test
@@ -108,6 +110,12 @@ for row, line in enumerate(sys.stdin.read().split("\n"), 1):
         break
 ' "$1")
   [ -n "$at" ] || tui_fail "no \"$1\" on the screen to click"
+  local now
+  now=$(date +%s%N)
+  if [ -n "${TUI_LAST_CLICK:-}" ] && [ $((now - TUI_LAST_CLICK)) -lt 600000000 ]; then
+    sleep "0.$(printf '%09d' $((600000000 - (now - TUI_LAST_CLICK))))"
+  fi
+  TUI_LAST_CLICK=$(date +%s%N)
   set -- $at
   tui_tmux send-keys -l $'\e[<0;'"$1;$2"'M'
   tui_tmux send-keys -l $'\e[<0;'"$1;$2"'m'

@@ -23,6 +23,7 @@ enum : int {
   kAuto2 = 121,
   kPlain1 = 130,   // radio buttons the procedure checks
   kPlain2 = 131,
+  kIgnored = 132,  // a radio button the procedure never checks
   kCheck = 140,    // a check box the procedure toggles
   kAdd = 150,      // default button: adds the name to the list
   kRun = 151,      // counts to 200 in kShown, with a box half-way
@@ -30,6 +31,7 @@ enum : int {
   kOpen = 153,     // the Open dialog; the name goes into the list
   kLocked = 154,   // disabled
   kExit = 155,
+  kFill = 156,     // fills the list with forty entries
 };
 
 constexpr unsigned Tab = WS_TABSTOP;
@@ -48,6 +50,7 @@ constexpr ControlTemplate kControls[] = {
     {kAuto2, ControlKind::AutoRadioButton, "Auto &two", 160, 20, 70, 12, 0},
     {kPlain1, ControlKind::RadioButton, "&Plain one", 160, 38, 70, 12, Group | Tab},
     {kPlain2, ControlKind::RadioButton, "Plain t&wo", 160, 52, 70, 12, 0},
+    {kIgnored, ControlKind::RadioButton, "&Ignored", 230, 52, 50, 12, 0},
     {kCheck, ControlKind::CheckBox, "&Checked by the procedure", 160, 70, 110, 12, Group | Tab},
     {kAdd, ControlKind::DefPushButton, "&Add", 160, 90, 50, 14, Group | Tab},
     {kRun, ControlKind::PushButton, "&Run", 220, 90, 50, 14, Tab},
@@ -55,10 +58,11 @@ constexpr ControlTemplate kControls[] = {
     {kOpen, ControlKind::PushButton, "Op&en...", 220, 110, 50, 14, Tab},
     {kLocked, ControlKind::PushButton, "&Locked", 160, 130, 50, 14, WS_DISABLED | Tab},
     {kExit, ControlKind::PushButton, "E&xit", 220, 130, 50, 14, Tab},
-    {-1, ControlKind::CenteredStatic, "A centred line", 0, 150, 280, 10, 0},
+    {kFill, ControlKind::PushButton, "Fi&ll", 2, 136, 50, 14, Tab},
+    {-1, ControlKind::CenteredStatic, "A centred line", 0, 154, 280, 10, 0},
 };
 
-constexpr DialogTemplate kDemo{"TUIDEMO", "Front End Demo", 0, 0, 280, 164,
+constexpr DialogTemplate kDemo{"TUIDEMO", "Front End Demo", 0, 0, 280, 168,
                                DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, nullptr, 0, kControls};
 
 struct DemoState {
@@ -108,6 +112,12 @@ void Command(HWND dialog, int id, int code) {
     case kAdd:
       SendDlgItemMessage(dialog, kList, LB_ADDSTRING, 0,
                          reinterpret_cast<LPARAM>(Text(dialog, kName).c_str()));
+      break;
+    case kFill:
+      for (int i = 1; i <= 40; ++i) {
+        const std::string entry = "entry " + std::to_string(i);
+        SendDlgItemMessage(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+      }
       break;
     case kRun:
       for (int i = 1; i <= 200; ++i) {
