@@ -73,17 +73,24 @@ def run_once(cmd, stdout, env=None, timeout=None, stderr=subprocess.DEVNULL):
     start = time.monotonic()
     proc = subprocess.Popen(cmd, cwd=OUT, stdout=stdout, stderr=stderr,
                             stdin=subprocess.DEVNULL, env=env)
-    deadline = None if timeout is None else start + timeout
+    if timeout is None:
+        # A blocking wait: polling would add up to a sleep's length to every
+        # run, and grep's run is only a few times that long.
+        _, status, usage = os.wait4(proc.pid, 0)
+        seconds = time.monotonic() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        return seconds, usage.ru_maxrss, proc.returncode
+    deadline = start + timeout
     while True:
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
         if pid == proc.pid:
             proc.returncode = os.waitstatus_to_exitcode(status)
             return time.monotonic() - start, usage.ru_maxrss, proc.returncode
-        if deadline is not None and time.monotonic() > deadline:
+        if time.monotonic() > deadline:
             proc.kill()
             _, _, usage = os.wait4(proc.pid, 0)
             return time.monotonic() - start, usage.ru_maxrss, None
-        time.sleep(0.002 if deadline is None else 0.2)
+        time.sleep(0.2)
 
 
 # Output goes to a file: GNU grep stops at the first match when its output

@@ -29,13 +29,17 @@ constexpr UINT AccessMask = 0x0003;
 // What OpenFile returns for the modes that leave nothing open.
 constexpr HFILE DoneNoHandle = 1;
 
-bool ResolveName(const char* name, std::string* path) {
+// The native path of a name, and whether it exists (with its status).
+bool ResolveName(const char* name, std::string* path, struct stat* st, bool* found) {
   if (name == nullptr || *name == '\0') return false;
-  return names::Resolve(name, path) && !path->empty();
+  return names::Resolve(name, path, st, found) && !path->empty();
 }
 
 // Opens without blocking on a FIFO, then gives the descriptor its normal
-// blocking reads back; a directory is not a file to read.
+// blocking calls back; a directory is not a file to read. The flags to
+// restore are known, so no F_GETFL is needed: F_SETFL ignores the access
+// mode and the creation flags, and of the status flags it sets the open
+// asked for none but O_NONBLOCK.
 int OpenPath(const std::string& path, int flags) {
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
@@ -45,9 +49,21 @@ int OpenPath(const std::string& path, int flags) {
     errno = EISDIR;
     return -1;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, flags);
   return fd;
+}
+
+// An existing file opened for reading or writing. The open itself tells
+// whether the name exists as written, which is the resolution's first
+// choice; only when it does not are the components looked up.
+int OpenExisting(const char* name, int flags) {
+  std::string path;
+  if (!names::AsWritten(name, &path) || path.empty()) return -1;
+  int fd = OpenPath(path, flags);
+  if (fd >= 0) return fd;
+  std::string resolved;
+  if (!names::Resolve(name, &resolved) || resolved.empty() || resolved == path) return -1;
+  return OpenPath(resolved, flags);
 }
 
 bool InGroup(gid_t gid) {
@@ -88,25 +104,32 @@ bool ValidDosDateTime(WORD date, WORD time) {
 }  // namespace
 
 HFILE OpenFile(const char* name, UINT mode) {
+  if (name == nullptr || *name == '\0') return HFILE_ERROR;
+  const UINT access = mode & AccessMask;
+  if ((mode & (OF_DELETE | OF_CREATE | OF_EXIST)) == 0) {
+    if (access == AccessMask) return HFILE_ERROR;
+    const int fd =
+        OpenExisting(name, access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY);
+    if (fd < 0) return HFILE_ERROR;
+    state.open.insert(fd);
+    return fd;
+  }
+
   std::string path;
-  if (!ResolveName(name, &path)) return HFILE_ERROR;
+  struct stat st;
+  bool found = false;
+  if (!ResolveName(name, &path, &st, &found)) return HFILE_ERROR;
 
   if (mode & OF_DELETE) return unlink(path.c_str()) == 0 ? DoneNoHandle : HFILE_ERROR;
 
-  const UINT access = mode & AccessMask;
   if (access == AccessMask) return HFILE_ERROR;
-  int flags = access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY;
-  if (mode & OF_CREATE) {
-    flags = (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-  }
-
   if ((mode & OF_EXIST) && !(mode & OF_CREATE)) {
     // Existence only: nothing is opened, so a FIFO or a file without read
     // permission cannot hang or mislead the test.
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? DoneNoHandle : HFILE_ERROR;
+    return found && !S_ISDIR(st.st_mode) ? DoneNoHandle : HFILE_ERROR;
   }
 
+  const int flags = (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
   int fd = OpenPath(path, flags);
   if (fd < 0) return HFILE_ERROR;
   if (mode & OF_EXIST) {
@@ -202,9 +225,9 @@ int SetFileDateTime(HFILE file, WORD date, WORD time) {
 
 UINT GetFileAttributes(const char* name) {
   std::string path;
-  if (!ResolveName(name, &path)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  bool found = false;
+  if (!ResolveName(name, &path, &st, &found) || !found) return INVALID_FILE_ATTRIBUTES;
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   return WritableByCaller(st) ? 0u : static_cast<UINT>(FILE_ATTRIBUTE_READONLY);
 }
@@ -220,7 +243,7 @@ int SetCurrentDrive(int driveNumber) {
 
 int ChangeDirectory(const char* dir) {
   std::string path;
-  if (!ResolveName(dir, &path)) return 1;
+  if (dir == nullptr || *dir == '\0' || !names::Resolve(dir, &path) || path.empty()) return 1;
   return chdir(path.c_str()) == 0 ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -132,7 +133,27 @@ TEST_F(FilesTest, FifoDoesNotHangOpen) {
   ASSERT_NE(h, HFILE_ERROR);
   char c;
   EXPECT_EQ(_lread(h, &c, 1), 0) << "no writer: end of file, not a hang";
+  EXPECT_EQ(fcntl(h, F_GETFL) & O_NONBLOCK, 0) << "the handle blocks again once open";
   EXPECT_EQ(_lclose(h), 0);
+
+  // Reading, writing and creating handles alike; the access mode stays.
+  WriteFile(dir_ / "f.txt", "f");
+  const struct {
+    UINT mode;
+    int access;
+  } modes[] = {{OF_READ, O_RDONLY},
+               {OF_WRITE, O_WRONLY},
+               {OF_READWRITE, O_RDWR},
+               {OF_CREATE | OF_READWRITE, O_RDWR}};
+  for (const auto& m : modes) {
+    h = OpenFile((dir_ / "F.TXT").c_str(), m.mode);
+    ASSERT_NE(h, HFILE_ERROR) << m.mode;
+    const int fl = fcntl(h, F_GETFL);
+    EXPECT_EQ(fl & O_NONBLOCK, 0) << m.mode;
+    EXPECT_EQ(fl & O_ACCMODE, m.access) << m.mode;
+    EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0) << m.mode;
+    EXPECT_EQ(_lclose(h), 0);
+  }
 }
 
 TEST_F(FilesTest, CloseRefusesHandlesItDidNotOpen) {
@@ -419,6 +440,144 @@ TEST_F(FilesTest, AMissingNameCostsNoRescanUntilTheDirectoryChanges) {
   WriteFile(sub + "/Missing.IDE", "");
   EXPECT_GE(OpenFile((sub + "/missing.ide").c_str(), OF_EXIST), 0);
   EXPECT_EQ(ResolvePath((sub + "/MISSING.ide").c_str()), sub + "/Missing.IDE");
+}
+
+TEST_F(FilesTest, ResolveTellsWhetherThePathItGivesExists) {
+  WriteFile(dir_ / "Docs/Intro.IDE", "exact");
+  WriteFile(dir_ / "Docs/Sub/Deep.txt", "deep");
+  ASSERT_EQ(symlink("nowhere", (dir_ / "Docs/Dangling").c_str()), 0);
+  const std::string d = dir_.path();
+  struct stat real;
+  struct Case {
+    std::string name, resolved;
+    bool found;
+    std::string file;  // the file whose status comes back, when found
+  };
+  const Case cases[] = {
+      {d + "/Docs/Intro.IDE", d + "/Docs/Intro.IDE", true, "Docs/Intro.IDE"},
+      {d + "/docs/INTRO.ide", d + "/Docs/Intro.IDE", true, "Docs/Intro.IDE"},
+      {d + "/DOCS/Intro.IDE", d + "/Docs/Intro.IDE", true, "Docs/Intro.IDE"},
+      {d + "/Docs/sub/deep.TXT", d + "/Docs/Sub/Deep.txt", true, "Docs/Sub/Deep.txt"},
+      {d + "/docs/Sub/Deep.txt", d + "/Docs/Sub/Deep.txt", true, "Docs/Sub/Deep.txt"},
+      {d + "/docs/sub/", d + "/Docs/Sub/", true, "Docs/Sub"},
+      {d + "/docs/./sub/../intro.ide", d + "/Docs/./Sub/../Intro.IDE", true, "Docs/Intro.IDE"},
+      {d + "/Docs/Intro.IDE/", d + "/Docs/Intro.IDE/", false, ""},
+      {d + "/docs/intro.ide/x", d + "/Docs/Intro.IDE/x", false, ""},
+      {d + "/docs/New.Txt", d + "/Docs/New.Txt", false, ""},
+      {d + "/NoDir/Intro.IDE", d + "/NoDir/Intro.IDE", false, ""},
+      {d + "/docs/dangling", d + "/Docs/Dangling", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    struct stat st;
+    bool found = !c.found;
+    ASSERT_TRUE(names::Resolve(c.name, &out, &st, &found)) << c.name;
+    EXPECT_EQ(out, c.resolved) << c.name;
+    EXPECT_EQ(found, c.found) << c.name;
+    if (c.found && found) {
+      ASSERT_EQ(::stat((dir_ / c.file).c_str(), &real), 0);
+      EXPECT_EQ(st.st_ino, real.st_ino) << c.name << ": the status of another entry";
+    }
+    // The other entry points agree with it.
+    EXPECT_EQ(ResolvePath(c.name.c_str()), c.resolved) << c.name;
+    const bool file = c.found && c.name.back() != '/';
+    EXPECT_EQ(OpenFile(c.name.c_str(), OF_EXIST) != HFILE_ERROR, file) << c.name;
+    EXPECT_EQ(GetFileAttributes(c.name.c_str()) != INVALID_FILE_ATTRIBUTES, c.found) << c.name;
+    HFILE h = OpenFile(c.name.c_str(), OF_READ);
+    EXPECT_EQ(h != HFILE_ERROR, file) << c.name;
+    if (h != HFILE_ERROR) {
+      EXPECT_EQ(_lclose(h), 0);
+    }
+  }
+}
+
+// The rule that keeps a listing from being trusted too early. Stamps below
+// the millisecond are fine ones; all others may be whole or double seconds.
+TEST(StampMayRepeat, TrustsATimeOnceItsStepIsOver) {
+  const timespec now{1700000000, 500000000};
+  struct Case {
+    timespec stamp;
+    bool mayRepeat;
+  };
+  const Case cases[] = {
+      {{1700000000, 450000001}, true},   // fine, 50 ms ago
+      {{1700000000, 350000001}, false},  // fine, 150 ms ago
+      {{1699999999, 900000001}, false},  // fine, across a second
+      {{1700000001, 1}, true},           // fine, ahead of the clock
+      {{1700000000, 0}, true},           // whole second, half a second ago
+      {{1699999999, 0}, true},           // 1.5 s ago: FAT may still be in that step
+      {{1699999998, 0}, false},          // 2.5 s ago
+      {{1700000000, 490000000}, true},   // 10 ms steps (exFAT) count as coarse
+      {{1699999999, 490000000}, true},
+      {{1699999998, 490000000}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(names::StampMayRepeat(c.stamp, now), c.mayRepeat)
+        << c.stamp.tv_sec << "." << c.stamp.tv_nsec;
+  }
+}
+
+// A listing taken while the directory's time could still repeat is used
+// for that look-up only; once its step is over, misses cost no listing.
+TEST_F(FilesTest, AFreshListingIsTakenAgainUntilTheDirectoryTimeIsSettled) {
+  const std::string sub = dir_ / "sub";
+  WriteFile(sub + "/Keep.txt", "");
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct Case {
+    const char* what;
+    timespec mtime;
+    unsigned long listings;  // for three misses
+  };
+  const Case cases[] = {
+      {"fine stamp, 1 s old", {now.tv_sec - 1, 123456789}, 1},
+      {"fine stamp, just now", {now.tv_sec, now.tv_nsec}, 3},
+      {"whole second, 1 s old", {now.tv_sec - 1, 0}, 3},
+      {"whole second, 3 s old", {now.tv_sec - 3, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    const timespec times[2] = {c.mtime, c.mtime};
+    ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(sub.c_str(), &st), 0);
+    if (st.st_mtim.tv_nsec != c.mtime.tv_nsec) GTEST_SKIP() << "no fine stamps here";
+    names::FlushCache();
+    const unsigned long start = names::CacheStats().listings;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(OpenFile((sub + "/missing.ide").c_str(), OF_EXIST), HFILE_ERROR) << c.what;
+    }
+    EXPECT_EQ(names::CacheStats().listings - start, c.listings) << c.what;
+    EXPECT_GE(OpenFile((sub + "/KEEP.TXT").c_str(), OF_EXIST), 0) << c.what;
+  }
+}
+
+// Listings belong to directories, not to the names that lead there: a
+// relative name from another current directory uses the same one, and a
+// directory moved into a listed one's place is listed for itself.
+TEST_F(FilesTest, AListingBelongsToTheDirectoryWhateverTheNameLeadingThere) {
+  const std::string a = dir_ / "a";
+  WriteFile(a + "/One.txt", "");
+  WriteFile(dir_ / "b/Two.txt", "");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "b").c_str(), old, 0), 0);
+
+  names::FlushCache();
+  const unsigned long start = names::CacheStats().listings;
+  ASSERT_EQ(ChangeDirectory(a.c_str()), 0);
+  EXPECT_EQ(ResolvePath("ONE.TXT"), "One.txt");
+  EXPECT_EQ(OpenFile("missing", OF_EXIST), HFILE_ERROR);
+  ASSERT_EQ(ChangeDirectory(dir_.path().c_str()), 0);
+  EXPECT_EQ(ResolvePath("a/one.txt"), "a/One.txt");
+  EXPECT_EQ(OpenFile("a/missing", OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(names::CacheStats().listings, start + 1);
+
+  // b takes a's place with the same time: only its identity tells them apart.
+  ASSERT_EQ(rename(a.c_str(), (dir_ / "gone").c_str()), 0);
+  ASSERT_EQ(rename((dir_ / "b").c_str(), a.c_str()), 0);
+  EXPECT_EQ(ResolvePath("a/TWO.txt"), "a/Two.txt");
+  EXPECT_EQ(ResolvePath("a/ONE.txt"), "a/ONE.txt");
+  EXPECT_EQ(OpenFile("a/one.txt", OF_EXIST), HFILE_ERROR);
 }
 
 // ---- drives and directories ----

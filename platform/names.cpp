@@ -4,12 +4,14 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,12 +24,25 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// One directory's entries by their folded names. A listing taken while the
-// directory's timestamp was still fresh could miss an entry created in the
-// same timestamp tick, so it is marked racy and listed again next time.
+// A directory by identity, so that one listing serves every path that
+// leads to it, whatever the current directory is.
+struct DirKey {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const DirKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct DirKeyHash {
+  std::size_t operator()(const DirKey& k) const {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(k.ino) * 0x9E3779B97F4A7C15ull ^
+                                           static_cast<unsigned long long>(k.dev));
+  }
+};
+
+// One directory's entries by their folded names, valid while the
+// directory's modification time stays the one it was listed at. A listing
+// taken while that time was still fresh could miss an entry created in the
+// same timestamp step, so it is marked racy and listed again next time.
 struct Listing {
-  dev_t dev = 0;
-  ino_t ino = 0;
   timespec mtime{};
   bool racy = true;
   std::unordered_map<std::string, std::string> byFolded;
@@ -45,57 +60,75 @@ struct DriveMap {
 constexpr std::size_t MaxListings = 512;
 
 struct NamesState {
-  std::unordered_map<std::string, Listing> listings;
+  std::unordered_map<DirKey, Listing, DirKeyHash> listings;
   DriveMap drives;
   Stats stats;
+  std::string folded;  // scratch for look-ups, so that they allocate nothing
 };
 NamesState state;
 
-std::string Folded(std::string_view s) {
-  std::string f(s);
-  for (char& c : f) c = FoldAscii(c);
-  return f;
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool Fresh(const timespec& t) {
+// The listing of the directory `dir` (a path as the caller may open it),
+// whose status `seen` was just taken. The cached one is used while it is
+// not racy and the directory's time is unchanged. nullptr when it cannot be
+// listed (not a directory, not readable).
+const Listing* ListingOf(const char* dir, const struct stat& seen) {
+  if (!S_ISDIR(seen.st_mode)) return nullptr;
+  auto it = state.listings.find(DirKey{seen.st_dev, seen.st_ino});
+  if (it != state.listings.end() && !it->second.racy && SameTime(it->second.mtime, seen.st_mtim)) {
+    return &it->second;
+  }
+  // The identity and the time stored are those of the directory actually
+  // read, even if the path was moved to another one since `seen`.
+  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  DIR* d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+  if (d == nullptr) {
+    close(fd);
+    return nullptr;
+  }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return t.tv_sec + 2 > now.tv_sec;
-}
-
-// The listing of an absolute directory path, revalidated by the
-// directory's identity and modification time. nullptr when it cannot be
-// listed (missing, not a directory, not readable).
-const Listing* ListingOf(const std::string& dir) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  auto it = state.listings.find(dir);
-  if (it != state.listings.end()) {
-    const Listing& l = it->second;
-    if (!l.racy && l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-        l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-      return &l;
-    }
-  }
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return nullptr;
   ++state.stats.listings;
   Listing fresh;
-  fresh.dev = st.st_dev;
-  fresh.ino = st.st_ino;
   fresh.mtime = st.st_mtim;
-  fresh.racy = Fresh(st.st_mtim);
-  while (const dirent* e = readdir(d)) {
+  fresh.racy = StampMayRepeat(st.st_mtim, now);
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (e == nullptr) {
+      // A listing cut short by an error serves this look-up only.
+      if (errno != 0) fresh.racy = true;
+      break;
+    }
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    auto [slot, added] = fresh.byFolded.try_emplace(Folded(name), name);
+    std::string folded(name);
+    for (char& c : folded) c = FoldAscii(c);
+    auto [slot, added] = fresh.byFolded.try_emplace(std::move(folded), name);
     if (!added && name < slot->second) slot->second = std::string(name);
   }
   closedir(d);
-  if (it == state.listings.end() && state.listings.size() >= MaxListings) state.listings.clear();
-  Listing& stored = state.listings[dir];
+  const DirKey key{st.st_dev, st.st_ino};
+  if (state.listings.size() >= MaxListings && state.listings.find(key) == state.listings.end()) {
+    state.listings.clear();
+  }
+  Listing& stored = state.listings[key];
   stored = std::move(fresh);
   return &stored;
+}
+
+// The entry of `listing` that `part` names ignoring case, or nullptr.
+const std::string* Find(const Listing& listing, std::string_view part) {
+  std::string& folded = state.folded;
+  folded.assign(part);
+  for (char& c : folded) c = FoldAscii(c);
+  auto hit = listing.byFolded.find(folded);
+  return hit != listing.byFolded.end() ? &hit->second : nullptr;
 }
 
 void LoadDriveMap() {
@@ -119,7 +152,79 @@ void LoadDriveMap() {
 
 bool IsDotName(std::string_view c) { return c == "." || c == ".."; }
 
+// A name as written, in native form: the directory its components hang
+// from (`base`, the first baseLength bytes), then the components joined by
+// single '/'. `alone` when there is no component: path is then the whole
+// answer. `trailing` when the name ended in a separator, which path leaves
+// out.
+struct Written {
+  std::string path;
+  std::size_t baseLength = 0;
+  bool alone = false;
+  bool trailing = false;
+};
+
+// false when the name starts with a drive letter that is not mapped.
+bool Parse(std::string_view name, Written* w) {
+  std::string& path = w->path;
+  std::string_view rest = name;
+  if (int letter = DriveLetter(name)) {
+    const std::string* mapped = DriveDirectory(letter);
+    if (mapped == nullptr) return false;
+    // A copy: CurrentDrive may read the drive map again.
+    const std::string dir = *mapped;
+    rest = name.substr(2);
+    // "C:name" is relative to the current directory when that lies on C,
+    // otherwise to C's root: one current directory serves all drives.
+    if ((!rest.empty() && IsSeparator(rest[0])) || CurrentDrive() != letter) {
+      path = dir;
+      if (path.back() != '/') path.push_back('/');
+    }
+    if (rest.find_first_not_of("/\\") == std::string_view::npos) {
+      // The drive alone: its directory, or the current one.
+      path = path.empty() ? std::string(".") : dir;
+      w->alone = true;
+      return true;
+    }
+  } else if (IsSeparator(rest[0])) {
+    path = "/";
+  }
+  w->baseLength = path.size();
+  path.reserve(path.size() + rest.size());
+  bool any = false;
+  for (std::size_t i = 0; i < rest.size();) {
+    while (i < rest.size() && IsSeparator(rest[i])) ++i;
+    const std::size_t start = i;
+    while (i < rest.size() && !IsSeparator(rest[i])) ++i;
+    if (i == start) continue;
+    if (any) path.push_back('/');
+    path.append(rest.data() + start, i - start);
+    any = true;
+  }
+  if (!any) {
+    // Separators alone: the root.
+    w->alone = true;
+    return true;
+  }
+  w->trailing = IsSeparator(rest.back());
+  return true;
+}
+
 }  // namespace
+
+// A change gets a time from the kernel's tick clock, which trails the real
+// time by less than a tick, cut to the file system's step. A time with a
+// part below the millisecond comes from a file system with fine stamps:
+// its step is that tick (a few milliseconds; a tenth of a second is the
+// margin). Any other time may come from one that stores whole seconds,
+// two seconds (FAT) or ten milliseconds (exFAT), and gets two seconds.
+bool StampMayRepeat(const timespec& stamp, const timespec& seenAt) {
+  constexpr long long Second = 1000000000LL;
+  const long long step = stamp.tv_nsec % 1000000 != 0 ? Second / 10 : 2 * Second;
+  const long long since = (static_cast<long long>(seenAt.tv_sec) - stamp.tv_sec) * Second +
+                          (seenAt.tv_nsec - stamp.tv_nsec);
+  return since < step;
+}
 
 int DriveLetter(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return 0;
@@ -169,97 +274,101 @@ int CurrentDrive() {
   return best;
 }
 
-bool Resolve(std::string_view name, std::string* out) {
+bool AsWritten(std::string_view name, std::string* out) {
   out->clear();
   if (name.empty()) return true;
+  Written w;
+  if (!Parse(name, &w)) return false;
+  *out = std::move(w.path);
+  if (w.trailing) out->push_back('/');
+  return true;
+}
 
-  // The directory the components hang from, as written into the result.
-  std::string base;
-  std::string_view rest = name;
-  if (int letter = DriveLetter(name)) {
-    const std::string* mapped = DriveDirectory(letter);
-    if (mapped == nullptr) return false;
-    const std::string dir = *mapped;
-    rest = name.substr(2);
-    // "C:name" is relative to the current directory when that lies on C,
-    // otherwise to C's root: one current directory serves all drives.
-    if (!rest.empty() && IsSeparator(rest[0])) {
-      base = dir;
-    } else if (CurrentDrive() != letter) {
-      base = dir;
-    }
-    if (!base.empty() && base.back() != '/') base.push_back('/');
-    if (rest.find_first_not_of("/\\") == std::string_view::npos) {
-      // The drive alone: its directory, or the current one.
-      *out = base.empty() ? std::string(".") : dir;
-      return true;
-    }
-  } else if (IsSeparator(rest[0])) {
-    base = "/";
-  }
-
-  std::vector<std::string_view> parts;
-  for (std::size_t i = 0; i < rest.size();) {
-    while (i < rest.size() && IsSeparator(rest[i])) ++i;
-    std::size_t start = i;
-    while (i < rest.size() && !IsSeparator(rest[i])) ++i;
-    if (i > start) parts.push_back(rest.substr(start, i - start));
-  }
-  const bool trailing = IsSeparator(rest.back()) && !parts.empty();
-
-  // The whole name as written exists: nothing to look up.
-  std::string joined = base;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) joined.push_back('/');
-    joined.append(parts[i]);
-  }
-  if (parts.empty()) {
-    *out = base.empty() ? std::string(".") : base;
-    return true;
-  }
-  struct stat st;
-  if (stat(joined.c_str(), &st) == 0) {
-    *out = std::move(joined);
-    if (trailing) out->push_back('/');
+bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found) {
+  out->clear();
+  if (found != nullptr) *found = false;
+  if (name.empty()) return true;
+  Written w;
+  if (!Parse(name, &w)) return false;
+  struct stat own;
+  struct stat* status = st != nullptr ? st : &own;
+  if (w.alone) {
+    *out = std::move(w.path);
+    if (found != nullptr) *found = stat(out->c_str(), status) == 0;
     return true;
   }
 
-  // Listings are cached by absolute directory, whatever the current one.
-  std::string absPrefix;
-  if (base.empty() || base[0] != '/') {
-    absPrefix = CurrentDirectory();
-    if (absPrefix.empty()) absPrefix = ".";
-    absPrefix.push_back('/');
+  // The whole name as written exists: nothing to look up, since an exact
+  // match is every component's first choice.
+  const std::string& joined = w.path;
+  if (stat(joined.c_str(), status) == 0) {
+    *out = joined;
+    if (w.trailing) out->push_back('/');
+    if (found != nullptr) *found = !w.trailing || S_ISDIR(status->st_mode);
+    return true;
   }
-  std::string result = base;
+
+  // Component by component. The status of the name built so far, when
+  // known, revalidates the listing the next component is looked up in.
+  std::string result(joined, 0, w.baseLength);
+  std::string dir;
+  struct stat probe;
+  bool known = false;   // *status describes result
+  bool exact = true;    // result is still joined's prefix, as written
   bool missing = false;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::string_view part = parts[i];
-    if (i > 0) result.push_back('/');
+  for (std::size_t at = w.baseLength; at < joined.size();) {
+    std::size_t end = joined.find('/', at);
+    if (end == std::string::npos) end = joined.size();
+    const std::string_view part(joined.data() + at, end - at);
+    const bool first = at == w.baseLength;
+    const bool last = end == joined.size();
+    at = end + 1;
+    if (!first) result.push_back('/');
     if (missing || IsDotName(part)) {
       result.append(part);
+      known = false;
       continue;
     }
-    std::size_t dirLength = result.size();
+    const std::size_t dirLength = result.size();
     result.append(part);
-    if (stat(result.c_str(), &st) == 0) continue;
-    std::string dir = absPrefix + result.substr(0, dirLength);
-    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    const Listing* listing = ListingOf(dir);
-    if (listing != nullptr) {
-      auto hit = listing->byFolded.find(Folded(part));
-      if (hit != listing->byFolded.end()) {
-        result.resize(dirLength);
-        result.append(hit->second);
+    // As written first; the whole name as written is known not to exist.
+    if (!(exact && last) && stat(result.c_str(), &probe) == 0) {
+      *status = probe;
+      known = true;
+      continue;
+    }
+    dir.assign(result, 0, dirLength);
+    if (dir.empty()) dir = ".";
+    if (!known) {
+      if (stat(dir.c_str(), status) != 0) {
+        missing = true;
         continue;
       }
     }
-    missing = true;
+    known = false;
+    const Listing* listing = ListingOf(dir.c_str(), *status);
+    const std::string* hit = listing != nullptr ? Find(*listing, part) : nullptr;
+    if (hit == nullptr) {
+      missing = true;
+      continue;
+    }
+    exact = exact && *hit == part;
+    result.resize(dirLength);
+    result.append(*hit);
   }
-  if (trailing) result.push_back('/');
+  if (w.trailing) result.push_back('/');
+  if (found != nullptr && !missing) {
+    if (known) {
+      *found = !w.trailing || S_ISDIR(status->st_mode);
+    } else {
+      *found = stat(result.c_str(), status) == 0;
+    }
+  }
   *out = std::move(result);
   return true;
 }
+
+bool Resolve(std::string_view name, std::string* out) { return Resolve(name, out, nullptr, nullptr); }
 
 Stats& CacheStats() { return state.stats; }
 

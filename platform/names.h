@@ -2,6 +2,9 @@
 // [Drives] section, either separator, and components matched ignoring
 // ASCII case against cached directory listings.
 #pragma once
+#include <sys/stat.h>
+#include <time.h>
+
 #include <string>
 #include <string_view>
 
@@ -24,12 +27,31 @@ const std::string* DriveDirectory(int letter);
 // with the name the caller wrote. Repeated separators collapse into one.
 bool Resolve(std::string_view name, std::string* out);
 
+// Resolve, and whether the path it gives exists: *found, with the path's
+// status in *st (followed through links) when it does. A name that exists
+// as written costs one stat, and so does a look-up that a cached listing
+// answers, each directory it passes adding one more.
+bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found);
+
+// The native path for the name with every component as written: the drive
+// mapped, separators made '/', repeated ones collapsed, no look-up at all.
+// Resolve gives the same path whenever that one exists, so a caller whose
+// next step would fail on a missing path anyway (an open) may try it
+// first. false (and *out empty) when the drive letter is not mapped.
+bool AsWritten(std::string_view name, std::string* out);
+
 // The current directory, or empty when it cannot be told.
 std::string CurrentDirectory();
 
 // The mapped drive whose directory holds the current directory (the most
 // specific one when mappings nest), or 0.
 int CurrentDrive();
+
+// Whether a change made after the moment seenAt could still leave a
+// file's or a directory's time at stamp, because it would fall into the
+// same timestamp step. While it could, what was read at seenAt is not known
+// to be all that the time stands for, and a cache must not trust it.
+bool StampMayRepeat(const timespec& stamp, const timespec& seenAt);
 
 // Counters for tests: how often a directory was listed.
 struct Stats {

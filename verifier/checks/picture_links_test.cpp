@@ -3,6 +3,10 @@
 // files, and fields without their NUL.
 #include "verifier/checks/picture_links.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
@@ -219,6 +223,30 @@ TEST_F(PictureLinks, IsPictureLinkFile) {
   EXPECT_FALSE(IsPictureLinkFile("short.pl"));
   EXPECT_FALSE(IsPictureLinkFile("nul.pl"));
   EXPECT_FALSE(IsPictureLinkFile("missing.pl"));
+}
+
+// What was read is kept by the file's identity, and any rewrite shows,
+// even one of the same size whose modification time is put back: only
+// the change time tells then.
+TEST_F(PictureLinks, IsPictureLinkFileSeesEveryRewrite) {
+  Write("board.pl", "PIC1.1 board");
+  struct stat before;
+  ASSERT_EQ(::stat(Path("board.pl").c_str(), &before), 0);
+  if (before.st_ctim.tv_nsec % 1000000 == 0) GTEST_SKIP() << "no fine stamps here";
+  // Past the change time's step, so that the read is kept.
+  usleep(150 * 1000);
+  EXPECT_TRUE(IsPictureLinkFile("board.pl"));
+  EXPECT_TRUE(IsPictureLinkFile("BOARD.PL"));
+
+  Write("board.pl", "PIC2.2 board");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, Path("board.pl").c_str(), times, 0), 0);
+  EXPECT_FALSE(IsPictureLinkFile("board.pl"));
+  usleep(150 * 1000);
+  Write("board.pl", "PIC1.1 board");
+  EXPECT_TRUE(IsPictureLinkFile("board.pl"));
+  ASSERT_EQ(unlink(Path("board.pl").c_str()), 0);
+  EXPECT_FALSE(IsPictureLinkFile("board.pl"));
 }
 
 // The drive letter of a key: the name's own, the current drive's, or C

@@ -190,8 +190,7 @@ void SortByLabel(FrameIndexRecord* records, int n) {
   if (n < 2) return;
   const auto count = static_cast<std::size_t>(n);
   std::unique_ptr<SortKey[]> keys(new (std::nothrow) SortKey[count]);
-  std::unique_ptr<FrameIndexRecord[]> sorted(new (std::nothrow) FrameIndexRecord[count]);
-  if (!keys || !sorted) {
+  if (!keys) {
     app::SortRecords(records, static_cast<win::DWORD>(n), RecordSize, 0, CompareLabels);
     return;
   }
@@ -200,8 +199,24 @@ void SortByLabel(FrameIndexRecord* records, int n) {
     keys[i].record = &records[i];
   }
   app::SortRecords(keys.get(), static_cast<win::DWORD>(n), sizeof(SortKey), 0, CompareKeys);
-  for (std::size_t i = 0; i < count; ++i) sorted[i] = *keys[i].record;
-  std::memcpy(records, sorted.get(), count * sizeof(FrameIndexRecord));
+  // Each record goes to its place along the cycles of the order, so only
+  // one record is ever held aside; a key is pointed back at its own place
+  // once that place is filled.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (keys[i].record == &records[i]) continue;
+    const FrameIndexRecord held = records[i];
+    std::size_t at = i;
+    for (;;) {
+      const auto from = static_cast<std::size_t>(keys[at].record - records);
+      keys[at].record = &records[at];
+      if (from == i) {
+        records[at] = held;
+        break;
+      }
+      records[at] = records[from];
+      at = from;
+    }
+  }
 }
 
 }  // namespace

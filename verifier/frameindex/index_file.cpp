@@ -88,6 +88,23 @@ int ReadFailed() {
   return 0;
 }
 
+// ReadBlock of count bytes into destination, each piece passing through a
+// buffer that starts a cache line. The records follow a 6-byte header, and
+// the system copies a read several times slower when the destination lies
+// further into its cache line than the file's bytes do, as it does in the
+// FrameIndex block; the pieces read are those ReadBlock would read.
+bool ReadRecordBytes(win::HFILE file, void* destination, win::DWORD count) {
+  alignas(64) static unsigned char piece[app::TransferPiece];
+  auto* to = static_cast<unsigned char*>(destination);
+  for (win::DWORD done = 0; done < count;) {
+    const win::DWORD take = std::min<win::DWORD>(count - done, sizeof piece);
+    if (app::ReadBlock(file, piece, take) != take) return false;
+    std::memcpy(to + done, piece, take);
+    done += take;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string IndexFileName(const char* ideName) { return app::ReplaceExtension(ideName, "FRM"); }
@@ -111,7 +128,7 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength) {
     if (!GrowFrameIndex()) return ReadFailed();
 
   const auto bytes = static_cast<win::DWORD>(count * recordSize);
-  if (app::ReadBlock(file.get(), frameIndex.FrameIndex, bytes) != bytes) return ReadFailed();
+  if (!ReadRecordBytes(file.get(), frameIndex.FrameIndex, bytes)) return ReadFailed();
   if (!current && !WidenOlderRecords(count)) return ReadFailed();
   if (!RecordsAreSound(count, textLength)) return ReadFailed();
   frameIndex.FrameCount = static_cast<std::int16_t>(count);

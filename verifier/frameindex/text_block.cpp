@@ -1,10 +1,12 @@
-// Text blocks: calloc for small texts, huge-page mappings for large ones.
+// Text blocks: aligned heap blocks for small texts, huge-page mappings for
+// large ones.
 #include "verifier/frameindex/text_block.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace frameindex {
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t MappedFrom = std::size_t{8} << 20;
+constexpr std::size_t CacheLine = 64;
 
 // An anonymous mapping (zero-filled) aligned to a huge page, its length a
 // multiple of one; the unaligned ends of the reservation are given back.
@@ -56,9 +59,14 @@ bool TextBlock::Allocate(std::size_t bytes) {
       return true;
     }
   }
-  data_ = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
-  if (data_ == nullptr) return false;
-  capacity_ = bytes > 0 ? bytes : 1;
+  // Starting a cache line: the system copies a file into a block several
+  // times slower when the block starts elsewhere in one.
+  const std::size_t size = bytes > 0 ? bytes : 1;
+  void* block = nullptr;
+  if (::posix_memalign(&block, CacheLine, size) != 0) return false;
+  data_ = static_cast<char*>(block);
+  std::memset(data_, 0, size);
+  capacity_ = size;
   mapped_ = false;
   return true;
 }

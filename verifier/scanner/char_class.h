@@ -64,4 +64,13 @@ inline void FoldWanted(const char* wanted, char* out) {
   out[n] = '\0';
 }
 
+// Whether two names are the same bytes; names are short, and a loop beats
+// the call.
+inline bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*a == '\0') return true;
+  }
+}
+
 }  // namespace scanner::detail

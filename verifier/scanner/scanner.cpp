@@ -132,7 +132,7 @@ Table* FindStartTag(const char* place, const char* name) {
     if (opener == nullptr) return nullptr;
     p = detail::ScanStartTag(opener);
     const char* stored = scan.AttributeTable.name;
-    if (stored[0] == wanted[0] && std::strcmp(stored, wanted) == 0) return &scan.AttributeTable;
+    if (detail::SameName(stored, wanted)) return &scan.AttributeTable;
   }
 }
 
@@ -144,7 +144,7 @@ const char* FindAttribute(const char* name, const Table* table) {
   if (count > EntryCount) count = EntryCount;
   for (int i = count - 1; i >= 0; --i) {
     const char* stored = table->entries[i].name;
-    if (stored[0] == wanted[0] && std::strcmp(stored, wanted) == 0) return table->entries[i].value;
+    if (detail::SameName(stored, wanted)) return table->entries[i].value;
   }
   return nullptr;
 }

@@ -13,6 +13,9 @@
 #   tui_wait_gone TEXT [SECONDS]  until TEXT is no longer on the screen
 #   tui_wait_file FILE TEXT [S]   until FILE exists and holds TEXT
 #   tui_keys KEY...               tmux key names: Enter Escape Tab M-f ...
+#                                 (what follows Escape waits 0.3 s: the
+#                                 toolkit tells a lone Escape from the
+#                                 start of a longer sequence by a pause)
 #   tui_type TEXT                 TEXT as typed
 #   tui_click TEXT                a left click on the first character of TEXT
 #                                 (clicks are kept 0.6 s apart, or the
@@ -94,8 +97,26 @@ tui_wait_regex() { tui_poll "${2:-60}" "/$1/" tui_has_regex "$1"; }
 tui_wait_gone() { tui_poll "${2:-60}" "\"$1\" to go" tui_lacks "$1"; }
 tui_wait_file() { tui_poll "${3:-60}" "\"$2\" in $1" tui_file_has "$1" "$2"; }
 
-tui_keys() { tui_tmux send-keys "$@"; }
-tui_type() { tui_tmux send-keys -l -- "$1"; }
+# Keeps `gap` nanoseconds after the moment in variable `mark`.
+tui_space() {
+  local mark=${!1:-} gap=$2 now
+  [ -n "$mark" ] || return 0
+  now=$(date +%s%N)
+  if [ $((now - mark)) -lt "$gap" ]; then
+    sleep "0.$(printf '%09d' $((gap - (now - mark))))"
+  fi
+}
+
+tui_keys() {
+  tui_space TUI_LAST_ESCAPE 300000000
+  tui_tmux send-keys "$@"
+  case " $* " in *" Escape "*) TUI_LAST_ESCAPE=$(date +%s%N) ;; esac
+}
+
+tui_type() {
+  tui_space TUI_LAST_ESCAPE 300000000
+  tui_tmux send-keys -l -- "$1"
+}
 tui_resize() { tui_tmux resize-window -x "$1" -y "$2"; }
 
 tui_click() {
@@ -110,11 +131,8 @@ for row, line in enumerate(sys.stdin.read().split("\n"), 1):
         break
 ' "$1")
   [ -n "$at" ] || tui_fail "no \"$1\" on the screen to click"
-  local now
-  now=$(date +%s%N)
-  if [ -n "${TUI_LAST_CLICK:-}" ] && [ $((now - TUI_LAST_CLICK)) -lt 600000000 ]; then
-    sleep "0.$(printf '%09d' $((600000000 - (now - TUI_LAST_CLICK))))"
-  fi
+  tui_space TUI_LAST_ESCAPE 300000000
+  tui_space TUI_LAST_CLICK 600000000
   TUI_LAST_CLICK=$(date +%s%N)
   set -- $at
   tui_tmux send-keys -l $'\e[<0;'"$1;$2"'M'

@@ -103,7 +103,8 @@ tui_wait_file "$log" "command 2 0"
 tui_click "-"
 tui_wait "Move/Size"
 tui_click "Close"
-tui_poll 60 "a second Cancel" test "$(grep -c 'command 2 0' "$log")" -ge 2
+cancels() { [ "$(grep -c 'command 2 0' "$log")" -ge 2 ]; }
+tui_poll 60 "a second Cancel" cancels
 tui_wait "Front End Demo"
 
 # The Open dialog lists a.ide and B.IDE for "*.IDE"; cancelling it says so.
