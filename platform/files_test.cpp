@@ -442,12 +442,17 @@ TEST_F(FilesTest, AMissingNameCostsNoRescanUntilTheDirectoryChanges) {
   EXPECT_EQ(ResolvePath((sub + "/MISSING.ide").c_str()), sub + "/Missing.IDE");
 }
 
+// Twice: with fresh directories, whose listings are read for each look-up,
+// and with settled ones, whose cached listings answer.
 TEST_F(FilesTest, ResolveTellsWhetherThePathItGivesExists) {
   WriteFile(dir_ / "Docs/Intro.IDE", "exact");
   WriteFile(dir_ / "Docs/Sub/Deep.txt", "deep");
+  WriteFile(dir_ / "Docs/pic.PCX", "A");
+  WriteFile(dir_ / "Docs/PIC.pcx", "B");
+  WriteFile(dir_ / "Docs/LINK", "a file where a link is spelt otherwise");
   ASSERT_EQ(symlink("nowhere", (dir_ / "Docs/Dangling").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir_ / "Docs/link").c_str()), 0);
   const std::string d = dir_.path();
-  struct stat real;
   struct Case {
     std::string name, resolved;
     bool found;
@@ -457,36 +462,51 @@ TEST_F(FilesTest, ResolveTellsWhetherThePathItGivesExists) {
       {d + "/Docs/Intro.IDE", d + "/Docs/Intro.IDE", true, "Docs/Intro.IDE"},
       {d + "/docs/INTRO.ide", d + "/Docs/Intro.IDE", true, "Docs/Intro.IDE"},
       {d + "/DOCS/Intro.IDE", d + "/Docs/Intro.IDE", true, "Docs/Intro.IDE"},
-      {d + "/Docs/sub/deep.TXT", d + "/Docs/Sub/Deep.txt", true, "Docs/Sub/Deep.txt"},
+      {d + "/DOCS/SUB/DEEP.TXT", d + "/Docs/Sub/Deep.txt", true, "Docs/Sub/Deep.txt"},
       {d + "/docs/Sub/Deep.txt", d + "/Docs/Sub/Deep.txt", true, "Docs/Sub/Deep.txt"},
       {d + "/docs/sub/", d + "/Docs/Sub/", true, "Docs/Sub"},
       {d + "/docs/./sub/../intro.ide", d + "/Docs/./Sub/../Intro.IDE", true, "Docs/Intro.IDE"},
+      {d + "/DOCS/pic.PCX", d + "/Docs/pic.PCX", true, "Docs/pic.PCX"},  // exact, not the first
+      {d + "/DOCS/PIC.pcx", d + "/Docs/PIC.pcx", true, "Docs/PIC.pcx"},
+      {d + "/DOCS/Pic.Pcx", d + "/Docs/PIC.pcx", true, "Docs/PIC.pcx"},  // first in byte order
+      {d + "/Docs/link", d + "/Docs/LINK", true, "Docs/LINK"},  // a dangling link is no entry
       {d + "/Docs/Intro.IDE/", d + "/Docs/Intro.IDE/", false, ""},
       {d + "/docs/intro.ide/x", d + "/Docs/Intro.IDE/x", false, ""},
       {d + "/docs/New.Txt", d + "/Docs/New.Txt", false, ""},
+      {d + "/DOCS/NoSub/Deep.txt", d + "/Docs/NoSub/Deep.txt", false, ""},
       {d + "/NoDir/Intro.IDE", d + "/NoDir/Intro.IDE", false, ""},
       {d + "/docs/dangling", d + "/Docs/Dangling", false, ""},
   };
-  for (const Case& c : cases) {
-    std::string out;
-    struct stat st;
-    bool found = !c.found;
-    ASSERT_TRUE(names::Resolve(c.name, &out, &st, &found)) << c.name;
-    EXPECT_EQ(out, c.resolved) << c.name;
-    EXPECT_EQ(found, c.found) << c.name;
-    if (c.found && found) {
-      ASSERT_EQ(::stat((dir_ / c.file).c_str(), &real), 0);
-      EXPECT_EQ(st.st_ino, real.st_ino) << c.name << ": the status of another entry";
+  for (const bool settled : {false, true}) {
+    if (settled) {
+      const timespec old[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+      for (const char* sub : {"", "/Docs", "/Docs/Sub"}) {
+        ASSERT_EQ(utimensat(AT_FDCWD, (d + sub).c_str(), old, 0), 0);
+      }
     }
-    // The other entry points agree with it.
-    EXPECT_EQ(ResolvePath(c.name.c_str()), c.resolved) << c.name;
-    const bool file = c.found && c.name.back() != '/';
-    EXPECT_EQ(OpenFile(c.name.c_str(), OF_EXIST) != HFILE_ERROR, file) << c.name;
-    EXPECT_EQ(GetFileAttributes(c.name.c_str()) != INVALID_FILE_ATTRIBUTES, c.found) << c.name;
-    HFILE h = OpenFile(c.name.c_str(), OF_READ);
-    EXPECT_EQ(h != HFILE_ERROR, file) << c.name;
-    if (h != HFILE_ERROR) {
-      EXPECT_EQ(_lclose(h), 0);
+    for (const Case& c : cases) {
+      const std::string what = c.name + (settled ? " (settled)" : " (fresh)");
+      std::string out;
+      struct stat st;
+      bool found = !c.found;
+      ASSERT_TRUE(names::Resolve(c.name, &out, &st, &found)) << what;
+      EXPECT_EQ(out, c.resolved) << what;
+      EXPECT_EQ(found, c.found) << what;
+      if (c.found && found) {
+        struct stat real;
+        ASSERT_EQ(::stat((dir_ / c.file).c_str(), &real), 0);
+        EXPECT_EQ(st.st_ino, real.st_ino) << what << ": the status of another entry";
+      }
+      // The other entry points agree with it.
+      EXPECT_EQ(ResolvePath(c.name.c_str()), c.resolved) << what;
+      const bool file = c.found && c.name.back() != '/';
+      EXPECT_EQ(OpenFile(c.name.c_str(), OF_EXIST) != HFILE_ERROR, file) << what;
+      EXPECT_EQ(GetFileAttributes(c.name.c_str()) != INVALID_FILE_ATTRIBUTES, c.found) << what;
+      HFILE h = OpenFile(c.name.c_str(), OF_READ);
+      EXPECT_EQ(h != HFILE_ERROR, file) << what;
+      if (h != HFILE_ERROR) {
+        EXPECT_EQ(_lclose(h), 0);
+      }
     }
   }
 }

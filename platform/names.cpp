@@ -42,10 +42,14 @@ struct DirKeyHash {
 // directory's modification time stays the one it was listed at. A listing
 // taken while that time was still fresh could miss an entry created in the
 // same timestamp step, so it is marked racy and listed again next time.
+struct Spellings {
+  std::string first;     // the first in byte order
+  bool several = false;  // more than one entry folds to the same name
+};
 struct Listing {
   timespec mtime{};
   bool racy = true;
-  std::unordered_map<std::string, std::string> byFolded;
+  std::unordered_map<std::string, Spellings> byFolded;
 };
 
 struct DriveMap {
@@ -71,16 +75,24 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The listing of the directory `dir` (a path as the caller may open it),
-// whose status `seen` was just taken. The cached one is used while it is
-// not racy and the directory's time is unchanged. nullptr when it cannot be
-// listed (not a directory, not readable).
-const Listing* ListingOf(const char* dir, const struct stat& seen) {
+// The cached listing of the directory whose status `seen` was just taken,
+// while it is not racy and the directory's time is unchanged; else nullptr.
+const Listing* CachedListing(const struct stat& seen) {
   if (!S_ISDIR(seen.st_mode)) return nullptr;
   auto it = state.listings.find(DirKey{seen.st_dev, seen.st_ino});
   if (it != state.listings.end() && !it->second.racy && SameTime(it->second.mtime, seen.st_mtim)) {
     return &it->second;
   }
+  return nullptr;
+}
+
+// The listing of the directory `dir` (a path as the caller may open it),
+// whose status `seen` was just taken: the cached one while it is valid,
+// otherwise read again. nullptr when it cannot be listed (not a directory,
+// not readable).
+const Listing* ListingOf(const char* dir, const struct stat& seen) {
+  if (!S_ISDIR(seen.st_mode)) return nullptr;
+  if (const Listing* cached = CachedListing(seen)) return cached;
   // The identity and the time stored are those of the directory actually
   // read, even if the path was moved to another one since `seen`.
   const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -109,8 +121,11 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
     if (name == "." || name == "..") continue;
     std::string folded(name);
     for (char& c : folded) c = FoldAscii(c);
-    auto [slot, added] = fresh.byFolded.try_emplace(std::move(folded), name);
-    if (!added && name < slot->second) slot->second = std::string(name);
+    auto [slot, added] = fresh.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
+    if (!added) {
+      slot->second.several = true;
+      if (name < slot->second.first) slot->second.first = std::string(name);
+    }
   }
   closedir(d);
   const DirKey key{st.st_dev, st.st_ino};
@@ -122,8 +137,8 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
   return &stored;
 }
 
-// The entry of `listing` that `part` names ignoring case, or nullptr.
-const std::string* Find(const Listing& listing, std::string_view part) {
+// The entries of `listing` that `part` names ignoring case, or nullptr.
+const Spellings* Find(const Listing& listing, std::string_view part) {
   std::string& folded = state.folded;
   folded.assign(part);
   for (char& c : folded) c = FoldAscii(c);
@@ -308,8 +323,11 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
     return true;
   }
 
-  // Component by component. The status of the name built so far, when
-  // known, revalidates the listing the next component is looked up in.
+  // Component by component: each one as written when that exists, else
+  // the first entry of its directory's listing that matches ignoring case.
+  // The status of the name built so far, when known, revalidates the
+  // listing the next component is looked up in; a valid cached listing
+  // also tells, without a call, when the name as written is not there.
   std::string result(joined, 0, w.baseLength);
   std::string dir;
   struct stat probe;
@@ -330,31 +348,43 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
       continue;
     }
     const std::size_t dirLength = result.size();
+    const Listing* listing = known ? CachedListing(*status) : nullptr;
+    const Spellings* entry = listing != nullptr ? Find(*listing, part) : nullptr;
     result.append(part);
-    // As written first; the whole name as written is known not to exist.
-    if (!(exact && last) && stat(result.c_str(), &probe) == 0) {
+    if (listing != nullptr && entry == nullptr) {
+      missing = true;
+      continue;
+    }
+    // As written first, unless that is known to fail: the whole name as
+    // written does not exist, or the listing has only another spelling.
+    const bool mayExist = !(exact && last) && (entry == nullptr || entry->first == part || entry->several);
+    if (mayExist && stat(result.c_str(), &probe) == 0) {
       *status = probe;
       known = true;
       continue;
     }
-    dir.assign(result, 0, dirLength);
-    if (dir.empty()) dir = ".";
-    if (!known) {
-      if (stat(dir.c_str(), status) != 0) {
+    if (listing == nullptr) {
+      dir.assign(result, 0, dirLength);
+      if (dir.empty()) dir = ".";
+      if (!known && stat(dir.c_str(), status) != 0) {
         missing = true;
         continue;
       }
+      listing = ListingOf(dir.c_str(), *status);
+      entry = listing != nullptr ? Find(*listing, part) : nullptr;
     }
     known = false;
-    const Listing* listing = ListingOf(dir.c_str(), *status);
-    const std::string* hit = listing != nullptr ? Find(*listing, part) : nullptr;
-    if (hit == nullptr) {
+    if (entry == nullptr) {
       missing = true;
       continue;
     }
-    exact = exact && *hit == part;
+    exact = exact && entry->first == part;
     result.resize(dirLength);
-    result.append(*hit);
+    result.append(entry->first);
+    // A directory met under another spelling: its status now revalidates
+    // its listing for the next component, which is likely spelt the same
+    // way and so not there as written either.
+    if (!last) known = stat(result.c_str(), status) == 0;
   }
   if (w.trailing) result.push_back('/');
   if (found != nullptr && !missing) {

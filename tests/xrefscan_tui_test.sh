@@ -99,7 +99,7 @@ tui_keys M-v
 tui_wait "Overwrite it?"
 tui_keys Escape
 sleep 0.5
-tui_wait "Overwrite it?" 1
+tui_has "Overwrite it?" || tui_fail "Escape answered the overwrite question"
 tui_keys y
 tui_wait "Link Verification Complete"
 tui_keys Enter
@@ -109,7 +109,6 @@ tui_wait_gone "Link Verification Complete"
 # mnemonic still works. Goto ZUVA Author opens the document at frame 2
 # (by the name loading gave it: in lower case).
 tui_keys Escape
-sleep 0.5
 tui_keys M-z
 tui_wait_file "$KOMPO_LOG" "-userid00001 !$(printf '%s' "$docs" | tr 'A-Z' 'a-z')/sample.ide!#2"
 tui_has "Files To Verify:" || tui_fail "the dialog is gone after Escape"
@@ -134,7 +133,14 @@ tui_wait "D:/second.ide"
 tui_wait "[ ] Append To Output File"
 tui_click "Verify One Frame"
 tui_wait_gone "[ ] Append To Output File"
-tui_wait "(•) Verify One Frame" 5 2>/dev/null || tui_wait "Verify One Frame"
+tui_wait_regex '\([^ ]\) Verify One Frame'
+tui_wait_regex '\( \) Verify All Frames'
+# A run of one frame (the procedure emptied Verifying Frame #) appends to
+# the report: no question, and frame 1 is shown as verified.
+tui_lacks "Verifying Frame # 2" || tui_fail "Verify One Frame left the frame number"
+tui_keys M-v
+tui_wait_regex "Verifying Frame # +1 "
+tui_lacks "Overwrite it?" || tui_fail "a one-frame run asked to overwrite"
 
 tui_click "Exit"
 [ "$(tui_wait_exit)" = 0 ] || tui_fail "Exit gave status $(cat "$TUI_WORK/status")"
@@ -157,6 +163,7 @@ tui_check_stderr
 status=0
 "$xrefscan" </dev/null >"$TUI_WORK/out" 2>"$TUI_WORK/err" || status=$?
 [ "$status" = 1 ] || { echo "FAIL: without a terminal the status is $status" >&2; exit 1; }
-grep -q "xrefscan verify" "$TUI_WORK/err" || { echo "FAIL: no hint at xrefscan verify" >&2; exit 1; }
+grep -q "xrefscan verify" "$TUI_WORK/err" ||
+  { echo "FAIL: no hint at xrefscan verify" >&2; exit 1; }
 
 echo "xrefscan_tui_test: passed"

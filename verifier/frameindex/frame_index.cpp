@@ -163,22 +163,44 @@ int CompareRecordLabelsFrom(const char* a, const char* b, int i) {
 }
 
 // What the sort moves: a record's address with the first 16 bytes of its
-// label beside it. The partition scans walk the keys in order, so most
-// comparisons are decided without reaching into the records at random.
+// label beside it, as two numbers whose order is CompareLabels' order. The
+// partition scans walk the keys in order, so most comparisons are decided
+// by two comparisons of numbers, without reaching into the records.
 struct SortKey {
-  std::uint64_t head[2];
+  std::uint64_t high;
+  std::uint64_t low;
   const FrameIndexRecord* record;
 };
-constexpr int KeyHead = sizeof(SortKey::head);
+constexpr int KeyHead = 16;
+// A NUL as a key holds it: bytes compare as signed numbers, so each has its
+// sign bit flipped to compare unsigned.
+constexpr std::uint64_t KeyEnd = 0x80;
+
+// Eight bytes of a label from i on, the first the highest. A NUL, every
+// byte behind it, and every byte past LabelCompareLength count as NULs:
+// the comparison ends there. ended tells whether it has.
+std::uint64_t KeyWord(const char* label, int i, int length, bool& ended) {
+  if (ended) return 0x8080808080808080ull;
+  std::uint64_t word;
+  std::memcpy(&word, label + i, 8);  // the first byte the lowest
+  std::uint64_t kept = ~0ull;        // the bytes before the end, as 0xFF
+  const std::uint64_t nul = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  int end = nul != 0 ? std::countr_zero(nul) / 8 : 8;
+  if (length - i < end) end = length - i < 0 ? 0 : length - i;
+  if (end < 8) {
+    kept = end == 0 ? 0 : ~0ull >> (64 - 8 * end);
+    ended = true;
+  }
+  return __builtin_bswap64((word & kept) ^ 0x8080808080808080ull);
+}
 
 int CompareKeys(const void* a, const void* b) {
   const auto& x = *static_cast<const SortKey*>(a);
   const auto& y = *static_cast<const SortKey*>(b);
-  const int n = static_cast<std::uint16_t>(frameIndex.LabelCompareLength);
-  if (n < KeyHead) return CompareRecordLabelsFrom(x.record->label, y.record->label, 0);
-  int result;
-  if (DecideOnWord(x.head[0], y.head[0], result) || DecideOnWord(x.head[1], y.head[1], result))
-    return result;
+  if (x.high != y.high) return x.high < y.high ? -1 : 1;
+  if (x.low != y.low) return x.low < y.low ? -1 : 1;
+  // The same 16 bytes: equal labels when they end within them.
+  if ((x.low & 0xFF) == KeyEnd) return 0;
   return CompareRecordLabelsFrom(x.record->label, y.record->label, KeyHead);
 }
 
@@ -194,8 +216,11 @@ void SortByLabel(FrameIndexRecord* records, int n) {
     app::SortRecords(records, static_cast<win::DWORD>(n), RecordSize, 0, CompareLabels);
     return;
   }
+  const int length = static_cast<std::uint16_t>(frameIndex.LabelCompareLength);
   for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(keys[i].head, records[i].label, KeyHead);
+    bool ended = false;
+    keys[i].high = KeyWord(records[i].label, 0, length, ended);
+    keys[i].low = KeyWord(records[i].label, 8, length, ended);
     keys[i].record = &records[i];
   }
   app::SortRecords(keys.get(), static_cast<win::DWORD>(n), sizeof(SortKey), 0, CompareKeys);

@@ -98,6 +98,35 @@ TEST_F(FrameIndexBuild, RecordsSortAsCompareCharsOrdersTheirLabels) {
   EXPECT_EQ(Labels(), expected);
 }
 
+// Equal labels come out in the order in which the record sort itself would
+// leave them, from the records in document order: the index file of a
+// document with repeated labels is the same whatever the build sorts.
+TEST_F(FrameIndexBuild, RepeatedLabelsKeepTheOrderOfTheRecordSort) {
+  const std::string head(16, 'H');
+  const std::string over64(64, 'L');
+  const std::vector<std::string> pattern = {"b",         "A",           "a",          head,
+                                            head + "x",  head + "X",    head + "y",   "",
+                                            "\xE9",      over64 + "1",  over64 + "2", "B",
+                                            head.substr(0, 15)};
+  std::vector<std::string> labels;
+  for (int i = 0; i < 150; ++i) labels.push_back(pattern[(i * 7 + i / 13) % pattern.size()]);
+  std::vector<const char*> raw;
+  for (const std::string& l : labels) raw.push_back(l.c_str());
+  const int n = Build("repeats.ide", FrameText(raw));
+  ASSERT_EQ(n, static_cast<int>(labels.size()));
+
+  std::vector<FrameIndexRecord> byNumber(frameIndex.FrameIndex, frameIndex.FrameIndex + n);
+  std::sort(byNumber.begin(), byNumber.end(),
+            [](const FrameIndexRecord& a, const FrameIndexRecord& b) { return a.number < b.number; });
+  app::SortRecords(byNumber.data(), static_cast<win::DWORD>(n), RecordSize, 0, CompareLabels);
+  std::vector<int> expected, built;
+  for (int i = 0; i < n; ++i) {
+    expected.push_back(byNumber[static_cast<std::size_t>(i)].number);
+    built.push_back(frameIndex.FrameIndex[i].number);
+  }
+  EXPECT_EQ(built, expected);
+}
+
 TEST_F(FrameIndexBuild, IndexFileHoldsMagicCountAndTheSortedRecordsAndNothingElse) {
   const std::string text = "<FILE>\n<FRAME LABEL=b>x</FRAME>\n<FRAME LABEL=a>y</FRAME>\n";
   ASSERT_EQ(Build("doc.ide", text), 2);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/sys.h"
@@ -190,11 +191,82 @@ TEST_F(LoadIde, AReloadAndALookIntoADocumentMetBeforeReadNothing) {
   EXPECT_TRUE(frontEnd_.boxes().empty());
 }
 
+// Serving a kept document points at its own records: nothing is copied,
+// and a build that fills the block afterwards leaves them as they were.
+TEST_F(LoadIde, AServedDocumentUsesItsOwnRecordsWhichABuildLeavesAlone) {
+  const std::string main = Ide("main.ide", FrameText({"Home", "Next", "Last"}));
+  const std::string other = Ide("other.ide", FrameText({"There"}));
+  WaitUntilSettled(other);
+  ASSERT_EQ(Load(main), 1);
+  ASSERT_EQ(Load(other), 1);
+  ASSERT_EQ(Load(main), 1);
+  const FrameIndexRecord* served = frameIndex.FrameIndex;
+  const CachedDocument& kept = documentCache.slots[documentCache.current];
+  ASSERT_TRUE(kept.kept);
+  EXPECT_EQ(served, kept.records.get());
+  EXPECT_NE(served, frameIndex.FrameIndexBlock);
+  const std::vector<FrameIndexRecord> before(served, served + frameIndex.FrameCount);
+
+  // Another document's build, large enough to grow the block.
+  std::string big = NumberedFrames(250);
+  const std::string bigName = Ide("big.ide", big);
+  ASSERT_EQ(BuildFrameIndex(big.data(), bigName.c_str()), 250);
+  EXPECT_EQ(frameIndex.FrameIndex, frameIndex.FrameIndexBlock);
+
+  ReadCounter counter;
+  ASSERT_EQ(Load(main), 1);
+  EXPECT_EQ(counter.reads, 0);
+  EXPECT_EQ(frameIndex.FrameIndex, served);
+  ASSERT_EQ(frameIndex.FrameCount, 3);
+  EXPECT_EQ(std::memcmp(served, before.data(), before.size() * sizeof(FrameIndexRecord)), 0);
+  EXPECT_EQ(FindFrame("last", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+  for (int n = 1; n <= 3; ++n) {
+    const FrameIndexRecord* r = GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, n);
+    ASSERT_NE(r, nullptr) << n;
+    EXPECT_EQ(+r->number, n - 1);
+    EXPECT_GE(r, served);
+    EXPECT_LT(r, served + 3);
+  }
+}
+
+// A reload that drops the kept copy being served, and then fails, must not
+// leave FrameIndex pointing at the records it dropped.
+TEST_F(LoadIde, AFailedReloadOfTheServedDocumentLeavesNoIndexInFreedMemory) {
+  const std::string main = Ide("main.ide", FrameText({"Home", "Next"}));
+  const std::string other = Ide("other.ide", FrameText({"There"}));
+  WaitUntilSettled(other);
+  ASSERT_EQ(Load(main), 1);
+  ASSERT_EQ(Load(other), 1);
+  ASSERT_EQ(Load(main), 1);
+  ASSERT_EQ(frameIndex.FrameIndex, documentCache.slots[documentCache.current].records.get());
+
+  const long long modified = Modified(main);
+  WriteFile(main, FrameText({"Home", "Next", "Added"}));
+  SetModified(main, modified + 10);  // another DOS stamp: the index file is stale
+  win::FlushNameCache();
+  win::sys::ops().read = &FailingRead;
+  EXPECT_EQ(Load(main), 0);
+  win::sys::ops().read = &::read;
+  for (const CachedDocument& slot : documentCache.slots) {
+    if (slot.records) EXPECT_NE(frameIndex.FrameIndex, slot.records.get());
+  }
+  ASSERT_NE(frameIndex.FrameIndex, nullptr);
+  // What a check would still do with the index of no meaning.
+  FindFrame("home", frameIndex.FrameIndex, frameIndex.FrameCount);
+  GetFrameRecord(frameIndex.FrameIndex, frameIndex.FrameCount, 1);
+  ASSERT_EQ(Load(main), 1);
+  EXPECT_EQ(FindFrame("added", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+}
+
 // A file changed in the very tick of its load could look unchanged later.
 TEST_F(LoadIde, AFileChangedInTheTickOfItsLoadIsNotKept) {
   const std::string ide = Ide("fresh.ide", FrameText({"A"}));
-  if (StampOf(ide.c_str()).settled) GTEST_SKIP() << "the clock moved on before the load";
   ASSERT_EQ(Load(ide), 1);
+  // The stamp the load took decides; on a busy machine the clock may have
+  // moved on between the write and the load.
+  ASSERT_GE(documentCache.current, 0);
+  if (documentCache.slots[documentCache.current].ideFile.settled)
+    GTEST_SKIP() << "the clock moved on before the load";
   ReadCounter counter;
   ASSERT_EQ(Load(ide), 1);
   EXPECT_GT(counter.reads, 0);

@@ -39,6 +39,23 @@ const char* ReadInstructionName(const char* opener) {
 // Whatever follows the name up to the first '>' is ignored. When the text
 // ends first, ScanPosition is left at its end, so that no later search
 // meets this end tag again; nullptr is returned.
+const char* detail::ScanEndTag(const char* opener) {
+  const char* p;
+  if (detail::NameRun(opener + 2, scan.EndTagBuffer, &p) == NameLimit) {
+    scan.ScanPosition = p;
+    ShowWarning("W0001", scan.EndTagBuffer);
+  }
+  // The '>' mostly follows the name at once: a plain loop beats a call.
+  while (*p != '>' && *p != '\0') ++p;
+  if (*p == '\0') {
+    scan.ScanPosition = p;
+    ShowWarning("W0002", scan.EndTagBuffer);
+    return nullptr;
+  }
+  scan.ScanPosition = p + 1;
+  return p + 1;
+}
+
 const char* ReadEndTag(const char* opener) {
   return detail::ScanEndTag(opener) != nullptr ? scan.EndTagBuffer : nullptr;
 }

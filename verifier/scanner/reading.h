@@ -178,23 +178,7 @@ const char* ScanStartTag(const char* opener);    // ReadStartTag
 const char* ScanInstruction(const char* opener);  // ReadInstruction
 const char* ScanDeclaration(const char* place);   // SkipDeclaration
 
-// ReadEndTag; nullptr after W0002, ScanPosition then at the end of the
-// text. Every other item of a text is an end tag: it is read inline.
-inline const char* ScanEndTag(const char* opener) {
-  const char* p;
-  if (NameRun(opener + 2, scan.EndTagBuffer, &p) == NameLimit) {
-    scan.ScanPosition = p;
-    ShowWarning("W0001", scan.EndTagBuffer);
-  }
-  // The '>' mostly follows the name at once: a plain loop beats a call.
-  while (*p != '>' && *p != '\0') ++p;
-  if (*p == '\0') {
-    scan.ScanPosition = p;
-    ShowWarning("W0002", scan.EndTagBuffer);
-    return nullptr;
-  }
-  scan.ScanPosition = p + 1;
-  return p + 1;
-}
+// ReadEndTag; nullptr after W0002, ScanPosition then at the end of the text.
+const char* ScanEndTag(const char* opener);
 
 }  // namespace scanner::detail

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/dialog/tui/mnemonic.h"
-#include "platform/dialog/tui/shown_text.h"
 
 namespace win::tui {
 namespace {
@@ -24,9 +23,9 @@ struct Item {
   int want = 1;          // flow: the width it asks for
   int least = 1;         // flow: the narrowest it may become
   bool toggle = false;
-  bool field = false;    // an edit or a list
+  bool field = false;  // an edit or a list
   bool compact = false;
-  int container = -1;    // index of the group it lies in; -1: the dialog
+  int container = -1;  // index of the group it lies in; -1: the dialog
 };
 
 bool IsToggle(ControlKind k) {
@@ -40,23 +39,6 @@ bool IsButton(ControlKind k) {
 
 bool IsStatic(ControlKind k) {
   return k == ControlKind::Static || k == ControlKind::CenteredStatic;
-}
-
-std::vector<std::wstring> TextLines(const char* text) {
-  std::vector<std::wstring> lines(1);
-  // Decode shows line ends as stand-ins; the bytes say which they were.
-  const std::string bytes = ShownText(text);
-  const ShownString s = Decode(bytes);
-  for (std::size_t k = 0; k < s.text.size(); ++k) {
-    const char b = bytes[s.byteStart[k]];
-    if (b == '\n' || (b == '\r' && (k + 1 >= s.text.size() || bytes[s.byteStart[k + 1]] != '\n'))) {
-      lines.emplace_back();
-      continue;
-    }
-    if (b == '\r') continue;
-    lines.back() += s.text[k];
-  }
-  return lines;
 }
 
 int Columns(const std::vector<std::wstring>& lines) {
@@ -88,7 +70,7 @@ Item Nominal(const ControlTemplate& t, int width, int height) {
     it.field = true;
     it.rect = {col, t.y / 8, std::max(3, span), std::max(3, (t.y + t.cy) / 8 - t.y / 8)};
   } else if (IsStatic(t.kind)) {
-    const std::vector<std::wstring> lines = TextLines(t.text);
+    const std::vector<std::wstring> lines = CaptionLines(t.text).lines;
     const int text = std::max(1, Columns(lines));
     int left = col;
     if (t.kind == ControlKind::CenteredStatic) left = col + (span - text) / 2;
@@ -206,7 +188,7 @@ void LayOutRow(std::vector<Item*> row, int first, int last) {
 
 }  // namespace
 
-int TextColumns(const char* text) { return Columns(TextLines(text)); }
+int TextColumns(const char* text) { return Columns(CaptionLines(text).lines); }
 
 DialogCells LayOutDialog(const DialogTemplate& tmpl) {
   DialogCells cells;

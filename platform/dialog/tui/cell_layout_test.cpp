@@ -47,8 +47,8 @@ constexpr ControlTemplate kVerify[] = {
     {2040, ControlKind::PushButton, "&Help", 263, 157, 45, 19, Tab},
     {2041, ControlKind::PushButton, "E&xit", 263, 183, 45, 19, Tab},
 };
-constexpr DialogTemplate kVerifyDialog{"VERIFYDLG", "ZUVA Link Verifier", 5, 15, 321, 218, 0,
-                                       nullptr, 0, kVerify};
+constexpr DialogTemplate kVerifyDialog{
+    "VERIFYDLG", "ZUVA Link Verifier", 5, 15, 321, 218, 0, nullptr, 0, kVerify};
 
 // The conversion dialog's template.
 constexpr ControlTemplate kConvert[] = {
@@ -78,16 +78,16 @@ constexpr ControlTemplate kConvert[] = {
     {4172, ControlKind::Edit, "", 185, 140, 13, 12, Tab},
     {4177, ControlKind::PushButton, "&EXIT", 175, 175, 40, 14, Tab},
 };
-constexpr DialogTemplate kConvertDialog{"GraphicsCnvBox", "Graphic Conversion", 52, 37, 250, 200,
-                                        0, nullptr, 0, kConvert};
+constexpr DialogTemplate kConvertDialog{
+    "GraphicsCnvBox", "Graphic Conversion", 52, 37, 250, 200, 0, nullptr, 0, kConvert};
 
 bool Overlap(const CellRect& a, const CellRect& b) {
   return a.col <= b.Right() && b.col <= a.Right() && a.row <= b.Bottom() && b.row <= a.Bottom();
 }
 
 bool OnFrame(const CellRect& frame, int col, int row) {
-  return frame.Contains(col, row) && (col == frame.col || col == frame.Right() ||
-                                      row == frame.row || row == frame.Bottom());
+  return frame.Contains(col, row) &&
+         (col == frame.col || col == frame.Right() || row == frame.row || row == frame.Bottom());
 }
 
 // Columns a control needs to show its whole text.
@@ -256,6 +256,13 @@ TEST(MnemonicTest, MarksAndDoubledAmpersands) {
     EXPECT_EQ(MnemonicIndex(c.text), c.index);
   }
   EXPECT_EQ(MnemonicKey(nullptr), 0);
+
+  const ShownCaption two = CaptionLines("First line\r\nsecond &line\rthird\nfourth");
+  EXPECT_EQ(two.lines,
+            (std::vector<std::wstring>{L"First line", L"second line", L"third", L"fourth"}));
+  EXPECT_EQ(two.mnemonicLine, 1u);
+  EXPECT_EQ(two.mnemonicColumn, 7u);
+  EXPECT_EQ(CaptionLines("plain").mnemonicColumn, std::wstring::npos);
 }
 
 }  // namespace

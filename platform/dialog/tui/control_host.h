@@ -4,9 +4,9 @@
 // it reports what the user did, the host turns that into the user's
 // action on the model and then has every widget show the model again.
 #pragma once
-#include <string>
-
 #include <final/final.h>
+
+#include <string>
 
 #include "platform/dialog.h"
 
@@ -38,5 +38,12 @@ class ControlMirror {
   virtual void Show(const Control& control) = 0;
   virtual finalcut::FWidget& Widget() = 0;
 };
+
+// Alt+1 to Alt+9: the toolkit's keys for raising a window, which would
+// lift a dialog over the box that it waits on. The front end's windows
+// take them and do nothing.
+inline bool IsWindowSwitchKey(finalcut::FKey key) {
+  return key >= finalcut::FKey::Meta_1 && key <= finalcut::FKey::Meta_9;
+}
 
 }  // namespace win::tui

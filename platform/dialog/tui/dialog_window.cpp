@@ -1,5 +1,6 @@
 #include "platform/dialog/tui/dialog_window.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dialog/tui/edit_widget.h"
@@ -91,8 +92,7 @@ void DialogWindow::CreateWidgets() {
         break;
       case ControlKind::Static:
       case ControlKind::CenteredStatic:
-        mirrors_[i] =
-            new StaticTextWidget(this, c.kind == ControlKind::CenteredStatic, cells.rect);
+        mirrors_[i] = new StaticTextWidget(this, c.kind == ControlKind::CenteredStatic, cells.rect);
         break;
       case ControlKind::PushButton:
       case ControlKind::DefPushButton:
@@ -216,12 +216,12 @@ void DialogWindow::ControlChanged(int id) {
   if (mirrors_[static_cast<std::size_t>(index)] != nullptr)
     mirrors_[static_cast<std::size_t>(index)]->Show(ControlAt(index));
   if (model_->focus == index) ShowFocus();
-  Flush(false);
+  Flush();
 }
 
-void DialogWindow::Flush(bool force) {
+void DialogWindow::Flush() {
   const auto now = std::chrono::steady_clock::now();
-  if (!force && now - lastFlush_ < kFlushInterval) return;
+  if (now - lastFlush_ < kFlushInterval) return;
   lastFlush_ = now;
   forceTerminalUpdate();
 }
@@ -242,7 +242,11 @@ bool DialogWindow::DialogKey(int index, FKey key) {
     PressDefault(index);
     return true;
   }
-  if (const char c = AltCharacter(key)) return Mnemonic(c);
+  // Every Alt key is taken: the toolkit would switch windows on Alt+1..9.
+  if (const char c = AltCharacter(key)) {
+    Mnemonic(c);
+    return true;
+  }
   const bool back = key == FKey::Up || key == FKey::Left;
   const bool forward = key == FKey::Down || key == FKey::Right;
   if ((back || forward) && index >= 0) {
@@ -331,18 +335,14 @@ void DialogWindow::PressDefault(int index) {
 
 // Alt and a mnemonic: the next control after the focus that has it. A
 // button is clicked; a text or a group box passes the focus to the control
-// after it. Disabled controls do not answer. Returns whether any control
-// has the mnemonic, so the toolkit does nothing more with the key.
-bool DialogWindow::Mnemonic(char key) {
+// after it. Disabled controls do not answer.
+void DialogWindow::Mnemonic(char key) {
   const int n = static_cast<int>(model_->controls.size());
-  bool known = false;
   int i = model_->focus < 0 ? -1 : model_->focus;
   for (int k = 0; k < n; ++k) {
     i = (i + 1) % n;
     const Control& c = ControlAt(i);
-    if (!HasCaption(c.kind) || MnemonicKey(c.text.c_str()) != key) continue;
-    known = true;
-    if (!c.enabled) continue;
+    if (!HasCaption(c.kind) || MnemonicKey(c.text.c_str()) != key || !c.enabled) continue;
     if (IsPushButton(c.kind)) {
       PressKeepingFocus(i);
     } else if (IsToggle(c.kind)) {
@@ -352,9 +352,8 @@ bool DialogWindow::Mnemonic(char key) {
       const int next = NextFocusable(i, +1, false);
       if (next >= 0) FocusIndex(next);
     }
-    return true;
+    return;
   }
-  return known;
 }
 
 void DialogWindow::onKeyPress(finalcut::FKeyEvent* ev) {
@@ -367,6 +366,22 @@ void DialogWindow::onKeyPress(finalcut::FKeyEvent* ev) {
     return;
   }
   FDialog::onKeyPress(ev);  // the dialog menu key
+}
+
+void DialogWindow::onMouseDown(finalcut::FMouseEvent* ev) {
+  if (busy_ == 0) FDialog::onMouseDown(ev);
+}
+
+void DialogWindow::onMouseUp(finalcut::FMouseEvent* ev) {
+  if (busy_ == 0) FDialog::onMouseUp(ev);
+}
+
+void DialogWindow::onMouseMove(finalcut::FMouseEvent* ev) {
+  if (busy_ == 0) FDialog::onMouseMove(ev);
+}
+
+void DialogWindow::onMouseDoubleClick(finalcut::FMouseEvent* ev) {
+  if (busy_ == 0) FDialog::onMouseDoubleClick(ev);
 }
 
 // ---- closing ----

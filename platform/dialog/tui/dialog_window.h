@@ -33,6 +33,12 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override;
+  // While a box or a dialog is open over this one, a click on this one
+  // must not raise it over them.
+  void onMouseDown(finalcut::FMouseEvent* ev) override;
+  void onMouseUp(finalcut::FMouseEvent* ev) override;
+  void onMouseMove(finalcut::FMouseEvent* ev) override;
+  void onMouseDoubleClick(finalcut::FMouseEvent* ev) override;
   void onClose(finalcut::FCloseEvent* ev) override;
   void onShow(finalcut::FShowEvent* ev) override;
   void adjustSize() override;
@@ -55,14 +61,14 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   void ShowAll();
   void ShowFocus();
   void FocusIndex(int index);
-  void Flush(bool force);
+  void Flush();
   void FitTerminal();
 
   void TabTo(int direction);
   void ArrowInGroup(int index, int direction);
   void PressDefault(int index);
   void PressKeepingFocus(int index);
-  bool Mnemonic(char key);
+  void Mnemonic(char key);
   int NextFocusable(int from, int direction, bool tabStops) const;
   const Control& ControlAt(int index) const;
 

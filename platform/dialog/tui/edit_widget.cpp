@@ -136,7 +136,8 @@ void EditWidget::onKeyPress(finalcut::FKeyEvent* ev) {
 void EditWidget::onMouseDown(finalcut::FMouseEvent* ev) {
   if (!host_.Interactive() || ev->getButton() != finalcut::MouseButton::Left) return;
   if (hasFocus()) {
-    cursor_ = std::min(text_.size(), offset_ + static_cast<std::size_t>(std::max(0, ev->getX() - 1)));
+    cursor_ =
+        std::min(text_.size(), offset_ + static_cast<std::size_t>(std::max(0, ev->getX() - 1)));
     KeepCursorInView();
     redraw();
   }
@@ -168,8 +169,8 @@ void EditWidget::draw() {
   const bool monochrome = finalcut::FVTerm::getFOutput()->isMonochron();
   if (monochrome) setReverse(true);
   const std::size_t width = getWidth();
-  std::wstring view = focused ? text_.substr(std::min(offset_, text_.size()), width)
-                              : FitTail(text_, width);
+  std::wstring view =
+      focused ? text_.substr(std::min(offset_, text_.size()), width) : FitTail(text_, width);
   view.resize(width, L' ');
   print() << finalcut::FPoint{1, 1} << view;
   if (monochrome) setReverse(false);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dialog/tui/control_host.h"
 #include "platform/dialog/tui/file_query.h"
 #include "platform/dialog/tui/shown_text.h"
 #include "platform/dialog/tui/terminal_box.h"
@@ -46,6 +47,14 @@ class OpenDialog final : public finalcut::FFileDialog {
       name_->setText(Decode(pattern).text);  // as the user knows it, not folded
       name_->addCallback("activate", [this] { FoldTypedPattern(); });
     }
+  }
+
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (IsWindowSwitchKey(ev->key())) {
+      ev->accept();
+      return;
+    }
+    FFileDialog::onKeyPress(ev);
   }
 
   // What the user chose: the name in the name field, which follows the
@@ -105,7 +114,8 @@ BOOL ChooseTerminalFile(finalcut::FWidget* parent, OPENFILENAME* ofn) {
     }
     dir = path;
     if (!IsRegularFile(chosen)) {
-      ShowTerminalBox(parent, chosen + "\nFile not found.\nPlease verify the correct file name was given.",
+      ShowTerminalBox(parent,
+                      chosen + "\nFile not found.\nPlease verify the correct file name was given.",
                       Encode(title), MB_OK);
       continue;
     }

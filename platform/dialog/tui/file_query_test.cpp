@@ -63,8 +63,8 @@ TEST(FileQueryTest, FoldedPatternsMatchNamesInAnyCase) {
     bool match;
   };
   const Case cases[] = {
-      {"*.IDE", "a.ide", true},      {"*.IDE", "B.Ide", true},     {"*.ide", "C.IDE", true},
-      {"*.IDE", "a.ide.bak", false}, {"*.*", "README", true},      {"*.g4", "x.G4", true},
+      {"*.IDE", "a.ide", true},      {"*.IDE", "B.Ide", true},      {"*.ide", "C.IDE", true},
+      {"*.IDE", "a.ide.bak", false}, {"*.*", "README", true},       {"*.g4", "x.G4", true},
       {"a?c.lst", "AbC.LST", true},  {"[ab]*.pcx", "a1.PCX", true}, {"[!a]*", "b", true},
       {"[]x]y", "]y", true},
   };

@@ -127,7 +127,7 @@ void ListWidget::draw() {
     std::wstring line;
     if (item < static_cast<int>(items_.size()))
       line = FitTail(Decode(items_[static_cast<std::size_t>(item)]).text,
-                      static_cast<std::size_t>(width));
+                     static_cast<std::size_t>(width));
     line.resize(static_cast<std::size_t>(width), L' ');
     print() << finalcut::FPoint{2, r + 2} << line;
     if (selected && monochrome) setReverse(false);

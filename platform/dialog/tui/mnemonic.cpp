@@ -1,5 +1,7 @@
 #include "platform/dialog/tui/mnemonic.h"
 
+#include "platform/dialog/tui/shown_text.h"
+
 namespace win::tui {
 namespace {
 
@@ -45,5 +47,27 @@ char MnemonicKey(const char* text) {
 std::string ShownText(const char* text) { return Parse(text).shown; }
 
 std::size_t MnemonicIndex(const char* text) { return Parse(text).index; }
+
+ShownCaption CaptionLines(const char* text) {
+  ShownCaption c;
+  const Parsed p = Parse(text);
+  // Decode shows line ends as stand-ins; the bytes say which they were.
+  const ShownString s = Decode(p.shown);
+  for (std::size_t k = 0; k < s.text.size(); ++k) {
+    const std::size_t at = s.byteStart[k];
+    const char b = p.shown[at];
+    if (b == '\r' || b == '\n') {
+      if (b == '\r' && k + 1 < s.text.size() && p.shown[s.byteStart[k + 1]] == '\n') ++k;
+      c.lines.emplace_back();
+      continue;
+    }
+    if (at == p.index) {
+      c.mnemonicLine = c.lines.size() - 1;
+      c.mnemonicColumn = c.lines.back().size();
+    }
+    c.lines.back() += s.text[k];
+  }
+  return c;
+}
 
 }  // namespace win::tui

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace win::tui {
 
@@ -15,5 +16,14 @@ std::string ShownText(const char* text);
 
 // Index in ShownText of the mnemonic character; npos when there is none.
 std::size_t MnemonicIndex(const char* text);
+
+// A caption as the screen shows it: its lines (CR LF, CR and LF break
+// them) and where its mnemonic character lies in them.
+struct ShownCaption {
+  std::vector<std::wstring> lines{std::wstring()};
+  std::size_t mnemonicLine = 0;
+  std::size_t mnemonicColumn = std::wstring::npos;
+};
+ShownCaption CaptionLines(const char* text);
 
 }  // namespace win::tui

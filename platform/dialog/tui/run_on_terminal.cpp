@@ -1,12 +1,11 @@
 #include "platform/dialog/tui/run_on_terminal.h"
 
+#include <final/final.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <final/final.h>
 
 #include "platform/dialog/tui/terminal_front_end.h"
 #include "platform/process.h"

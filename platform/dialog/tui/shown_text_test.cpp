@@ -12,13 +12,15 @@ TEST(ShownTextTest, DecodesUtf8AndShowsOtherBytesAsThemselves) {
   };
   const Case cases[] = {
       {"plain.ide", L"plain.ide"},
-      {"caf\xC3\xA9.ide", L"caf\u00E9.ide"},          // UTF-8
-      {"caf\xE9.ide", L"caf\u00E9.ide"},              // Latin-1
-      {"\xE2\x82\xAC", L"\u20AC"},                    // three bytes
-      {"\xC0\xAF", L"\u00C0\u00AF"},                  // overlong: two bytes
-      {"\xED\xA0\x80", L"\u00ED\u00A0\uFFFD"},        // a surrogate is no character
-      {"bell\x07" "esc\x1B[2J", L"bell\uFFFDesc\uFFFD[2J"},  // nothing reaches the terminal
-      {"\xC3", L"\u00C3"},                            // cut sequence
+      {"caf\xC3\xA9.ide", L"caf\u00E9.ide"},    // UTF-8
+      {"caf\xE9.ide", L"caf\u00E9.ide"},        // Latin-1
+      {"\xE2\x82\xAC", L"\u20AC"},              // three bytes
+      {"\xC0\xAF", L"\u00C0\u00AF"},            // overlong: two bytes
+      {"\xED\xA0\x80", L"\u00ED\u00A0\uFFFD"},  // a surrogate is no character
+      {"bell\x07"
+       "esc\x1B[2J",
+       L"bell\uFFFDesc\uFFFD[2J"},  // nothing reaches the terminal
+      {"\xC3", L"\u00C3"},          // cut sequence
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -37,11 +39,11 @@ TEST(ShownTextTest, EditingKeepsTheBytesTheUserDidNotTouch) {
     std::string bytes;
   };
   const Case cases[] = {
-      {L"dir\u00E9/old.ide", original},                    // unchanged
-      {L"dir\u00E9/new.ide", "dir\xE9/new.ide"},           // changed after it
-      {L"Xdir\u00E9/old.ide", "Xdir\xE9/old.ide"},         // typed before it
+      {L"dir\u00E9/old.ide", original},                         // unchanged
+      {L"dir\u00E9/new.ide", "dir\xE9/new.ide"},                // changed after it
+      {L"Xdir\u00E9/old.ide", "Xdir\xE9/old.ide"},              // typed before it
       {L"dir\u00E9/old.ide\u00FC", "dir\xE9/old.ide\xC3\xBC"},  // new text is UTF-8
-      {L"dir/old.ide", "dir/old.ide"},                      // deleted
+      {L"dir/old.ide", "dir/old.ide"},                          // deleted
       {L"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(EncodeEdit(original, shown, c.edited), c.bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/dialog/tui/control_host.h"
 #include "platform/dialog/tui/shown_text.h"
 
 namespace win::tui {
@@ -69,7 +70,7 @@ class TerminalBox final : public finalcut::FMessageBox {
   }
 
   void onKeyPress(finalcut::FKeyEvent* ev) override {
-    if (mustAnswer_ && finalcut::isEscapeKey(ev->key())) {
+    if (IsWindowSwitchKey(ev->key()) || (mustAnswer_ && finalcut::isEscapeKey(ev->key()))) {
       ev->accept();
       return;
     }
@@ -82,8 +83,8 @@ class TerminalBox final : public finalcut::FMessageBox {
 
 }  // namespace
 
-int ShowTerminalBox(finalcut::FWidget* parent, const std::string& text,
-                    const std::string& caption, UINT type) {
+int ShowTerminalBox(finalcut::FWidget* parent, const std::string& text, const std::string& caption,
+                    UINT type) {
   const BoxKind kind = KindOf(type);
   std::size_t width = 60;
   if (parent != nullptr) {

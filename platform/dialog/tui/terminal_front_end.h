@@ -2,9 +2,9 @@
 // FINAL CUT toolkit. RunOnTerminal (run_on_terminal.h) makes and installs
 // it; nothing else needs to see this header.
 #pragma once
-#include <vector>
-
 #include <final/final.h>
+
+#include <vector>
 
 #include "platform/dialog.h"
 

@@ -1,7 +1,6 @@
 #include "platform/dialog/tui/text_widgets.h"
 
 #include "platform/dialog/tui/mnemonic.h"
-#include "platform/dialog/tui/shown_text.h"
 
 namespace win::tui {
 namespace {
@@ -9,35 +8,6 @@ namespace {
 finalcut::FSize SizeOf(const CellRect& cells) {
   return finalcut::FSize{static_cast<std::size_t>(std::max(1, cells.width)),
                          static_cast<std::size_t>(std::max(1, cells.height))};
-}
-
-// The shown lines of a control text, and where its mnemonic lies in them.
-struct MarkedLines {
-  std::vector<std::wstring> lines{std::wstring()};
-  std::size_t mnemonicLine = 0;
-  std::size_t mnemonicColumn = std::wstring::npos;
-};
-
-MarkedLines Lines(const std::string& text) {
-  MarkedLines m;
-  const std::string shown = ShownText(text.c_str());
-  const std::size_t mark = MnemonicIndex(text.c_str());
-  const ShownString s = Decode(shown);
-  for (std::size_t k = 0; k < s.text.size(); ++k) {
-    const std::size_t at = s.byteStart[k];
-    const char b = shown[at];
-    if (b == '\r' || b == '\n') {
-      if (b == '\r' && k + 1 < s.text.size() && shown[s.byteStart[k + 1]] == '\n') ++k;
-      m.lines.emplace_back();
-      continue;
-    }
-    if (at == mark) {
-      m.mnemonicLine = m.lines.size() - 1;
-      m.mnemonicColumn = m.lines.back().size();
-    }
-    m.lines.back() += s.text[k];
-  }
-  return m;
 }
 
 }  // namespace
@@ -58,8 +28,7 @@ void PrintMarked(finalcut::FWidget& widget, const std::wstring& text, std::size_
   }
 }
 
-StaticTextWidget::StaticTextWidget(finalcut::FWidget* parent, bool centred,
-                                   const CellRect& cells)
+StaticTextWidget::StaticTextWidget(finalcut::FWidget* parent, bool centred, const CellRect& cells)
     : FWidget(parent), centred_(centred) {
   unsetFocusable();
   setDisable();  // the toolkit gives clicks to the first enabled widget under them
@@ -81,20 +50,18 @@ void StaticTextWidget::draw() {
   else
     setColor(wc->label_inactive_fg, wc->label_inactive_bg);
   clearArea();
-  const MarkedLines m = Lines(text_);
+  const ShownCaption m = CaptionLines(text_.c_str());
   const std::size_t width = getWidth();
   for (std::size_t l = 0; l < m.lines.size() && l < getHeight(); ++l) {
     std::wstring line = m.lines[l];
     if (line.size() > width) line.resize(width);
     const std::size_t left = centred_ ? (width - line.size()) / 2 : 0;
     print() << finalcut::FPoint{static_cast<int>(left) + 1, static_cast<int>(l) + 1};
-    PrintMarked(*this, line, l == m.mnemonicLine ? m.mnemonicColumn : std::wstring::npos,
-                enabled_);
+    PrintMarked(*this, line, l == m.mnemonicLine ? m.mnemonicColumn : std::wstring::npos, enabled_);
   }
 }
 
-GroupBoxWidget::GroupBoxWidget(finalcut::FWidget* parent, const CellRect& cells)
-    : FWidget(parent) {
+GroupBoxWidget::GroupBoxWidget(finalcut::FWidget* parent, const CellRect& cells) : FWidget(parent) {
   unsetFocusable();
   // The toolkit gives a click to the first enabled widget under it; a
   // group box lies under the controls it holds.
@@ -119,15 +86,14 @@ void GroupBoxWidget::draw() {
   const int h = static_cast<int>(getHeight());
   finalcut::drawBorder(this, finalcut::FRect{finalcut::FPoint{1, 1}, getSize()});
   if (h < 2 || w < 2) return;
-  const MarkedLines m = Lines(text_);
+  const ShownCaption m = CaptionLines(text_.c_str());
   std::wstring title = m.lines.front();
   if (title.empty()) return;
   const std::size_t room = w > 4 ? static_cast<std::size_t>(w - 4) : 0;
   if (title.size() > room) title.resize(room);
   if (!enabled_) setColor(wc->label_inactive_fg, wc->label_inactive_bg);
   print() << finalcut::FPoint{2, 1} << L' ';
-  PrintMarked(*this, title, m.mnemonicLine == 0 ? m.mnemonicColumn : std::wstring::npos,
-              enabled_);
+  PrintMarked(*this, title, m.mnemonicLine == 0 ? m.mnemonicColumn : std::wstring::npos, enabled_);
   print(L' ');
 }
 

@@ -15,13 +15,13 @@ namespace {
 using namespace win;
 
 enum : int {
-  kName = 100,     // upper-case edit, scrolls
-  kCode = 101,     // three characters, does not scroll
-  kShown = 102,    // read-only
+  kName = 100,   // upper-case edit, scrolls
+  kCode = 101,   // three characters, does not scroll
+  kShown = 102,  // read-only
   kList = 110,
-  kAuto1 = 120,    // automatic radio buttons
+  kAuto1 = 120,  // automatic radio buttons
   kAuto2 = 121,
-  kPlain1 = 130,   // radio buttons the procedure checks
+  kPlain1 = 130,  // radio buttons the procedure checks
   kPlain2 = 131,
   kIgnored = 132,  // a radio button the procedure never checks
   kCheck = 140,    // a check box the procedure toggles
@@ -31,7 +31,7 @@ enum : int {
   kOpen = 153,     // the Open dialog; the name goes into the list
   kLocked = 154,   // disabled
   kExit = 155,
-  kFill = 156,     // fills the list with forty entries
+  kFill = 156,  // fills the list with forty entries
 };
 
 constexpr unsigned Tab = WS_TABSTOP;
@@ -62,8 +62,9 @@ constexpr ControlTemplate kControls[] = {
     {-1, ControlKind::CenteredStatic, "A centred line", 0, 154, 280, 10, 0},
 };
 
-constexpr DialogTemplate kDemo{"TUIDEMO", "Front End Demo", 0, 0, 280, 168,
-                               DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, nullptr, 0, kControls};
+constexpr DialogTemplate kDemo{
+    "TUIDEMO", "Front End Demo", 0, 0, 280, 168, DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, nullptr,
+    0,         kControls};
 
 struct DemoState {
   std::FILE* log = nullptr;
@@ -96,8 +97,8 @@ void Command(HWND dialog, int id, int code) {
       if (code == LBN_SELCHANGE) {
         char item[256];
         const LRESULT sel = SendDlgItemMessage(dialog, kList, LB_GETCURSEL, 0, 0);
-        if (sel != LB_ERR && GetListItemText(dialog, kList, static_cast<int>(sel), item,
-                                             sizeof item) != LB_ERR) {
+        if (sel != LB_ERR &&
+            GetListItemText(dialog, kList, static_cast<int>(sel), item, sizeof item) != LB_ERR) {
           SetDlgItemText(dialog, kShown, item);
           Log(std::string("selected ") + item);
         }
@@ -176,7 +177,8 @@ int main(int /*argc*/, char** argv) {
     std::fputs("tui_demo: needs a terminal\n", stderr);
     return 1;
   }
-  const int result = tui::RunOnTerminal(argv[0], [] { return DialogBox(nullptr, kDemo, nullptr, DemoProc); });
+  const int result =
+      tui::RunOnTerminal(argv[0], [] { return DialogBox(nullptr, kDemo, nullptr, DemoProc); });
   Log("ended " + std::to_string(result));
   return result == 7 ? 0 : 1;
 }
