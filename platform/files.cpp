@@ -108,8 +108,8 @@ HFILE OpenFile(const char* name, UINT mode) {
   const UINT access = mode & AccessMask;
   if ((mode & (OF_DELETE | OF_CREATE | OF_EXIST)) == 0) {
     if (access == AccessMask) return HFILE_ERROR;
-    const int fd =
-        OpenExisting(name, access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY);
+    const int flags = access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY;
+    const int fd = OpenExisting(name, flags);
     if (fd < 0) return HFILE_ERROR;
     state.open.insert(fd);
     return fd;

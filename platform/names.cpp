@@ -33,19 +33,22 @@ struct DirKey {
 };
 struct DirKeyHash {
   std::size_t operator()(const DirKey& k) const {
-    return std::hash<unsigned long long>()(static_cast<unsigned long long>(k.ino) * 0x9E3779B97F4A7C15ull ^
-                                           static_cast<unsigned long long>(k.dev));
+    return std::hash<unsigned long long>()(
+        static_cast<unsigned long long>(k.ino) * 0x9E3779B97F4A7C15ull ^
+        static_cast<unsigned long long>(k.dev));
   }
+};
+
+// The entries of a directory whose names fold to the same name.
+struct Spellings {
+  std::string first;     // the first in byte order
+  bool several = false;  // more than one entry folds to the same name
 };
 
 // One directory's entries by their folded names, valid while the
 // directory's modification time stays the one it was listed at. A listing
 // taken while that time was still fresh could miss an entry created in the
 // same timestamp step, so it is marked racy and listed again next time.
-struct Spellings {
-  std::string first;     // the first in byte order
-  bool several = false;  // more than one entry folds to the same name
-};
 struct Listing {
   timespec mtime{};
   bool racy = true;
@@ -121,7 +124,8 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
     if (name == "." || name == "..") continue;
     std::string folded(name);
     for (char& c : folded) c = FoldAscii(c);
-    auto [slot, added] = fresh.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
+    auto [slot, added] =
+        fresh.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
     if (!added) {
       slot->second.several = true;
       if (name < slot->second.first) slot->second.first = std::string(name);
@@ -357,7 +361,8 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
     }
     // As written first, unless that is known to fail: the whole name as
     // written does not exist, or the listing has only another spelling.
-    const bool mayExist = !(exact && last) && (entry == nullptr || entry->first == part || entry->several);
+    const bool mayExist =
+        !(exact && last) && (entry == nullptr || entry->first == part || entry->several);
     if (mayExist && stat(result.c_str(), &probe) == 0) {
       *status = probe;
       known = true;
@@ -381,9 +386,9 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
     exact = exact && entry->first == part;
     result.resize(dirLength);
     result.append(entry->first);
-    // A directory met under another spelling: its status now revalidates
-    // its listing for the next component, which is likely spelt the same
-    // way and so not there as written either.
+    // A directory found through its parent's listing: its status now
+    // revalidates its own listing for the next component, which is likely
+    // spelt the same way and so not there as written either.
     if (!last) known = stat(result.c_str(), status) == 0;
   }
   if (w.trailing) result.push_back('/');
@@ -398,7 +403,9 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
   return true;
 }
 
-bool Resolve(std::string_view name, std::string* out) { return Resolve(name, out, nullptr, nullptr); }
+bool Resolve(std::string_view name, std::string* out) {
+  return Resolve(name, out, nullptr, nullptr);
+}
 
 Stats& CacheStats() { return state.stats; }
 

@@ -29,8 +29,9 @@ bool Resolve(std::string_view name, std::string* out);
 
 // Resolve, and whether the path it gives exists: *found, with the path's
 // status in *st (followed through links) when it does. A name that exists
-// as written costs one stat, and so does a look-up that a cached listing
-// answers, each directory it passes adding one more.
+// as written costs one stat. Otherwise the components are looked up in
+// turn, about one stat each, a listing being read only when its
+// directory changed since it was cached.
 bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found);
 
 // The native path for the name with every component as written: the drive

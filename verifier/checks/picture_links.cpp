@@ -179,8 +179,9 @@ struct FileId {
 };
 struct FileIdHash {
   std::size_t operator()(const FileId& k) const {
-    return std::hash<unsigned long long>()(static_cast<unsigned long long>(k.ino) * 0x9E3779B97F4A7C15ull ^
-                                           static_cast<unsigned long long>(k.dev));
+    return std::hash<unsigned long long>()(
+        static_cast<unsigned long long>(k.ino) * 0x9E3779B97F4A7C15ull ^
+        static_cast<unsigned long long>(k.dev));
   }
 };
 struct MagicRead {
