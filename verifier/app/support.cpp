@@ -146,9 +146,9 @@ const char* ReplaceExtension(const char* name, const char* extension) {
 namespace {
 
 // The records never overlap (the sort swaps only distinct ones), so they
-// are exchanged in 32- and 8-byte pieces, the rest byte by byte: the sort
-// swaps 8-byte addresses and 73-byte records, and a byte loop over those
-// cost it more than its comparisons.
+// are exchanged in 32- and 8-byte pieces, the rest byte by byte: the frame
+// index sorts 24-byte keys or 73-byte records, and a byte loop over those
+// cost more than the comparisons.
 void SwapRecords(char* a, char* b, win::DWORD size) {
   win::DWORD i = 0;
   for (; i + 32 <= size; i += 32) {

@@ -172,8 +172,8 @@ struct SortKey {
   const FrameIndexRecord* record;
 };
 constexpr int KeyHead = 16;
-// A NUL as a key holds it: bytes compare as signed numbers, so each has its
-// sign bit flipped to compare unsigned.
+// A NUL as a key holds it. Bytes compare as signed numbers, so each has its
+// sign bit flipped for the key to compare unsigned.
 constexpr std::uint64_t KeyEnd = 0x80;
 
 // Eight bytes of a label from i on, the first the highest. A NUL, every

@@ -164,7 +164,7 @@ int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int c
   if (!file.open()) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(records);
   const win::DWORD total = static_cast<win::DWORD>(count) * RecordSize;
-  unsigned char first[app::TransferPiece];
+  alignas(64) unsigned char first[app::TransferPiece];
   std::memcpy(first, Magic, sizeof Magic);
   first[4] = static_cast<unsigned char>(count & 0xFF);
   first[5] = static_cast<unsigned char>((count >> 8) & 0xFF);

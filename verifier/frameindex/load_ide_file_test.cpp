@@ -248,7 +248,9 @@ TEST_F(LoadIde, AFailedReloadOfTheServedDocumentLeavesNoIndexInFreedMemory) {
   EXPECT_EQ(Load(main), 0);
   win::sys::ops().read = &::read;
   for (const CachedDocument& slot : documentCache.slots) {
-    if (slot.records) EXPECT_NE(frameIndex.FrameIndex, slot.records.get());
+    if (slot.records) {
+      EXPECT_NE(frameIndex.FrameIndex, slot.records.get());
+    }
   }
   ASSERT_NE(frameIndex.FrameIndex, nullptr);
   // What a check would still do with the index of no meaning.

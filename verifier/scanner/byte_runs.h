@@ -6,7 +6,8 @@
 // A group may reach past the NUL that ends the text. It is only loaded when
 // it lies within one 4 KB page, the page of its first byte, which holds text
 // (or the NUL), so the load cannot fault; the bytes past the NUL are never
-// taken into account. Elsewhere the callers fall back to their byte loops.
+// taken into account. Elsewhere the callers fall back to their byte loops,
+// which a build with ZUVA_NO_GROUPS defined uses alone.
 #pragma once
 #include <cstdint>
 

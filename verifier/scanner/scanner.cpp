@@ -32,6 +32,19 @@ MarkupKind ClassifyMarkup(const char* opener) {
   return MarkupNone;
 }
 
+namespace detail {
+
+// strchr (p, opener), opener not NUL. Items mostly end a line and the next
+// one opens the line after, so the two bytes ahead are looked at before the
+// search is called.
+inline const char* NextOpener(const char* p, char opener) {
+  if (p[0] == opener) return p;
+  if (p[0] != '\0' && p[1] == opener) return p + 1;
+  return std::strchr(p, opener);
+}
+
+}  // namespace detail
+
 // Returns the first opener at or after place that starts markup, with
 // ScanPosition on it, or nullptr (ScanPosition unchanged) when the text
 // ends first. FoundMarkupKind holds the kind of the last opener looked at.
@@ -40,7 +53,7 @@ MarkupKind ClassifyMarkup(const char* opener) {
 const char* FindMarkup(const char* place) {
   const char opener = scan.MarkupStartChar;
   if (opener == '\0') return nullptr;
-  for (const char* p = place; (p = std::strchr(p, opener)) != nullptr; ++p) {
+  for (const char* p = place; (p = detail::NextOpener(p, opener)) != nullptr; ++p) {
     const MarkupKind kind = ClassifyMarkup(p);
     scan.FoundMarkupKind = kind;
     if (kind != MarkupNone) {
@@ -60,19 +73,6 @@ void SkipMarkup(const char* opener, MarkupKind kind) {
     case MarkupNone: break;
   }
 }
-
-namespace detail {
-
-// strchr (p, opener), opener not NUL. Items mostly end a line and the next
-// one opens the line after, so the two bytes ahead are looked at before the
-// search is called.
-inline const char* NextOpener(const char* p, char opener) {
-  if (p[0] == opener) return p;
-  if (p[0] != '\0' && p[1] == opener) return p + 1;
-  return std::strchr(p, opener);
-}
-
-}  // namespace detail
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include "verifier/scanner/scanner.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -387,6 +390,93 @@ TEST_F(ScannerTest, SkipMarkupDispatchesByKind) {
   EXPECT_STREQ(scan.EndTagBuffer, "E");
   EXPECT_STREQ(scanner::FindAttribute("T", &scan.AttributeTable), "2");
   EXPECT_EQ(*scan.ScanPosition, '\0');
+}
+
+// ---- texts at the end of their memory ----
+
+class ScannerAtMemoryEnd : public ScannerTest {
+ protected:
+  std::string WalkRecord(const char* text);
+};
+
+// What a walk over text reads, item by item, as text: kinds, places,
+// tables, names and values, and the boxes shown.
+std::string ScannerAtMemoryEnd::WalkRecord(const char* text) {
+  std::string record;
+  auto at = [&](const char* p) { return p == nullptr ? std::string("-") : std::to_string(p - text); };
+  Outcome o = Run([&] {
+    scan = scanner::ScannerState{};
+    scan.ScanPosition = text;
+    while (scanner::FindMarkup(scan.ScanPosition) != nullptr) {
+      const char* p = scan.ScanPosition;
+      record += std::to_string(scan.FoundMarkupKind) + "@" + at(p) + " ";
+      switch (scan.FoundMarkupKind) {
+        case scanner::MarkupStartTag: {
+          const scanner::Table* t = scanner::ReadStartTag(p);
+          record += t->name;
+          for (const auto& [name, value] : EntriesOf(*t)) record += " " + name + "=" + value;
+          break;
+        }
+        case scanner::MarkupInstruction: {
+          const scanner::Table* t = scanner::ReadInstruction(p);
+          record += t->name;
+          for (const auto& [name, value] : EntriesOf(*t)) record += " " + name + "=" + value;
+          break;
+        }
+        case scanner::MarkupEndTag: {
+          const char* name = scanner::ReadEndTag(p);
+          record += name != nullptr ? name : "(none)";
+          break;
+        }
+        default: scanner::SkipDeclaration(p); break;
+      }
+      record += " ->" + at(scan.ScanPosition) + "\n";
+    }
+    scan.ScanPosition = text;
+    while (const scanner::Table* t = scanner::FindStartTag(scan.ScanPosition, "frame")) {
+      const char* label = scanner::FindAttribute("label", t);
+      record += "FRAME@" + at(scan.LastTagStart) + " " + (label != nullptr ? label : "-") + "\n";
+    }
+  });
+  for (const std::string& box : o.shown) record += "box " + box + "\n";
+  if (o.exited) record += "exit\n";
+  return record;
+}
+
+// Names, values and runs are read many bytes at a time where that stays
+// within the text's page. A text whose NUL is the last byte before memory
+// that cannot be read must be read exactly as the same text anywhere else,
+// wherever its items fall against the end.
+TEST_F(ScannerAtMemoryEnd, ATextEndingWhereItsMemoryEndsReadsAsAnywhereElse) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  void* area = ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  char* const guard = static_cast<char*>(area) + page;
+  ASSERT_EQ(::mprotect(guard, static_cast<std::size_t>(page), PROT_NONE), 0);
+
+  const std::string long20 = Letters(20), long40 = Letters(40);
+  const std::vector<std::string> texts = {
+      "<FRAME LABEL=\"Intro\" NEXT=\"a-much-longer-label.2\">x</FRAME>\n<P>",
+      "<frame label=" + long20 + " " + long20 + "='" + long40 + "'>",
+      "<HOTSPOT>load-F10003</HOTSPOT>\n</" + long20 + ">\n<" + long40.substr(0, 30) + ">",
+      "<TAG A='Joe's pad' B=\"tab\there\r\nnext\" C=\"" + long40 + long40 + "\">",
+      "<!-- a > b --><!ENTITY x \"a>b\"><?SET MARKUPST='{'>{X Y=z>{/X>",
+      "text <1A> < TAG> and <",
+      "</FRAME   anything>",
+  };
+  for (const std::string& text : texts) {
+    const std::string expected = WalkRecord(std::string(text).c_str());
+    // The NUL just before the guard page, then further and further back.
+    for (std::size_t slack = 0; slack <= 40; ++slack) {
+      SCOPED_TRACE(text + " / " + std::to_string(slack) + " bytes behind the NUL");
+      char* const place = guard - slack - text.size() - 1;
+      std::memset(guard - page, 'x', static_cast<std::size_t>(page));
+      std::memcpy(place, text.c_str(), text.size() + 1);
+      EXPECT_EQ(WalkRecord(place), expected);
+    }
+  }
+  ::munmap(area, static_cast<std::size_t>(2 * page));
 }
 
 }  // namespace
