@@ -63,9 +63,9 @@ constexpr DialogTemplate kAboutBox = {
     "AboutBox", "About Graphics Box", 22, 17, 144, 75, kDialogStyle, nullptr, 0, kAboutControls};
 
 constexpr MenuItem kFileItems[] = {
-    {IDM_ABOUT, "&About PixForge..."},
-    {IDM_CONVERT, "Co&nvert"},
-    {IDM_EXIT, "Exi&t"},
+    {"&About PixForge...", IDM_ABOUT},
+    {"Co&nvert", IDM_CONVERT},
+    {"Exi&t", IDM_EXIT},
 };
 constexpr MenuPopup kMenuPopups[] = {{"&File", kFileItems}};
 constexpr MenuTemplate kGraphicsMenu = {"GraphicsMenu", kMenuPopups};

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/dialog.h"
+#include "platform/window.h"
 
 namespace pixforge {
 
@@ -53,19 +54,9 @@ const win::DialogTemplate* FindDialogTemplate(const char* name);
 const win::DialogTemplate& GraphicsCnvBox();
 const win::DialogTemplate& AboutBox();
 
-// A menu: popups holding commands.
-struct MenuItem {
-  int id;
-  const char* text;
-};
-struct MenuPopup {
-  const char* text;
-  std::span<const MenuItem> items;
-};
-struct MenuTemplate {
-  const char* name;
-  std::span<const MenuPopup> popups;
-};
+using win::MenuItem;
+using win::MenuPopup;
+using win::MenuTemplate;
 const MenuTemplate& GraphicsMenu();
 
 // Copies string `id` into buffer (at most size - 1 characters and a NUL)

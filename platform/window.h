@@ -1,5 +1,7 @@
 // The hidden main window: a window class, a message queue and the loop.
 #pragma once
+#include <span>
+
 #include "types.h"
 
 namespace win {
@@ -22,6 +24,21 @@ struct WNDCLASS {
   HINSTANCE hInstance;
   const char* lpszMenuName;
   const char* lpszClassName;
+};
+
+// A menu resource as data: popups of items, each item a text and the
+// command it sends.
+struct MenuItem {
+  const char* text;
+  int command;
+};
+struct MenuPopup {
+  const char* text;
+  std::span<const MenuItem> items;
+};
+struct MenuTemplate {
+  const char* name;
+  std::span<const MenuPopup> popups;
 };
 
 struct MSG {

@@ -39,19 +39,9 @@ enum : win::UINT { IDM_VERIFYLINKS = 3024, OpenVerifyDialog = 4171 };
 
 extern const win::DialogTemplate VerifyDialogTemplate;  // VERIFYDLG
 
-// A menu resource: popups of items, each item a text and its command.
-struct MenuItem {
-  const char* text;
-  int command;
-};
-struct MenuPopup {
-  const char* text;
-  std::span<const MenuItem> items;
-};
-struct MenuTemplate {
-  const char* name;
-  std::span<const MenuPopup> popups;
-};
+using win::MenuItem;
+using win::MenuPopup;
+using win::MenuTemplate;
 
 extern const MenuTemplate GenericMenu;  // GENERICMENU
 
