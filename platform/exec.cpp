@@ -251,6 +251,8 @@ std::vector<std::string> ResolvedArgs(const char* commandLine) {
 }  // namespace
 
 UINT WinExec(const char* commandLine, int show) {
+  // The program runs on beside this one and may change any file.
+  names::NoteProgramStarted();
   if (state.hook) {
     return static_cast<UINT>(state.hook(commandLine != nullptr ? commandLine : "", show));
   }
@@ -261,6 +263,10 @@ UINT WinExec(const char* commandLine, int show) {
 }
 
 int RunAndWait(const char* commandLine) {
+  // Whatever the program changed, it has done so by the time it ends.
+  struct Changed {
+    ~Changed() { names::NoteNamesChanged(); }
+  } changed;
   if (state.hook) return state.hook(commandLine != nullptr ? commandLine : "", SW_HIDE);
   std::vector<std::string> args = ResolvedArgs(commandLine);
   if (args.empty()) return -1;

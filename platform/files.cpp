@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/names.h"
@@ -18,9 +18,14 @@ namespace win {
 namespace {
 
 // Handles that OpenFile gave out and _lclose has not taken back, so that
-// closing a stray number cannot close a descriptor someone else owns.
+// closing a stray number cannot close a descriptor someone else owns; with
+// the file each one is open on, which a write tells the steady spell.
+struct OpenedFile {
+  dev_t dev;
+  ino_t ino;
+};
 struct FilesState {
-  std::unordered_set<int> open;
+  std::unordered_map<int, OpenedFile> open;
 };
 FilesState state;
 
@@ -40,10 +45,10 @@ bool ResolveName(const char* name, std::string* path, struct stat* st, bool* fou
 // restore are known, so no F_GETFL is needed: F_SETFL ignores the access
 // mode and the creation flags, and of the status flags it sets the open
 // asked for none but O_NONBLOCK.
-int OpenPath(const std::string& path, int flags) {
+int OpenPath(const std::string& path, int flags, struct stat* opened) {
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
-  struct stat st;
+  struct stat& st = *opened;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     errno = EISDIR;
@@ -56,14 +61,18 @@ int OpenPath(const std::string& path, int flags) {
 // An existing file opened for reading or writing. The open itself tells
 // whether the name exists as written, which is the resolution's first
 // choice; only when it does not are the components looked up.
-int OpenExisting(const char* name, int flags) {
+int OpenExisting(const char* name, int flags, struct stat* opened) {
   std::string path;
   if (!names::AsWritten(name, &path) || path.empty()) return -1;
-  int fd = OpenPath(path, flags);
+  int fd = OpenPath(path, flags, opened);
   if (fd >= 0) return fd;
   std::string resolved;
   if (!names::Resolve(name, &resolved) || resolved.empty() || resolved == path) return -1;
-  return OpenPath(resolved, flags);
+  return OpenPath(resolved, flags, opened);
+}
+
+void Keep(int fd, const struct stat& opened) {
+  state.open[fd] = OpenedFile{opened.st_dev, opened.st_ino};
 }
 
 bool InGroup(gid_t gid) {
@@ -109,9 +118,10 @@ HFILE OpenFile(const char* name, UINT mode) {
   if ((mode & (OF_DELETE | OF_CREATE | OF_EXIST)) == 0) {
     if (access == AccessMask) return HFILE_ERROR;
     const int flags = access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY;
-    const int fd = OpenExisting(name, flags);
+    struct stat opened;
+    const int fd = OpenExisting(name, flags, &opened);
     if (fd < 0) return HFILE_ERROR;
-    state.open.insert(fd);
+    Keep(fd, opened);
     return fd;
   }
 
@@ -120,7 +130,11 @@ HFILE OpenFile(const char* name, UINT mode) {
   bool found = false;
   if (!ResolveName(name, &path, &st, &found)) return HFILE_ERROR;
 
-  if (mode & OF_DELETE) return unlink(path.c_str()) == 0 ? DoneNoHandle : HFILE_ERROR;
+  if (mode & OF_DELETE) {
+    if (unlink(path.c_str()) != 0) return HFILE_ERROR;
+    names::NoteNamesChanged();
+    return DoneNoHandle;
+  }
 
   if (access == AccessMask) return HFILE_ERROR;
   if ((mode & OF_EXIST) && !(mode & OF_CREATE)) {
@@ -130,13 +144,16 @@ HFILE OpenFile(const char* name, UINT mode) {
   }
 
   const int flags = (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-  int fd = OpenPath(path, flags);
+  struct stat opened;
+  int fd = OpenPath(path, flags, &opened);
+  // Even a failed open may have created the file.
+  names::NoteNamesChanged();
   if (fd < 0) return HFILE_ERROR;
   if (mode & OF_EXIST) {
     close(fd);
     return DoneNoHandle;
   }
-  state.open.insert(fd);
+  Keep(fd, opened);
   return fd;
 }
 
@@ -147,7 +164,13 @@ long _lread(HFILE file, void* buffer, DWORD count) {
 
 long _lwrite(HFILE file, const void* buffer, DWORD count) {
   if (count == 0) return 0;
-  return sys::WriteFully(file, buffer, count);
+  const long moved = sys::WriteFully(file, buffer, count);
+  auto it = state.open.find(file);
+  if (it == state.open.end())
+    names::NoteNamesChanged();  // a descriptor of unknown file
+  else
+    names::NoteFileWritten(it->second.dev, it->second.ino);
+  return moved;
 }
 
 long _llseek(HFILE file, long offset, int origin) {
@@ -220,7 +243,9 @@ int SetFileDateTime(HFILE file, WORD date, WORD time) {
   times[0].tv_nsec = UTIME_OMIT;  // the access time is not part of the stamp
   times[1].tv_sec = static_cast<time_t>(FromDosDateTime(date, time));
   times[1].tv_nsec = 0;
-  return futimens(file, times) == 0 ? 1 : 0;
+  const int set = futimens(file, times) == 0 ? 1 : 0;
+  names::NoteNamesChanged();
+  return set;
 }
 
 UINT GetFileAttributes(const char* name) {
@@ -236,15 +261,24 @@ int GetCurrentDrive() { return names::CurrentDrive(); }
 
 int SetCurrentDrive(int driveNumber) {
   if (driveNumber < 1 || driveNumber > 26) return 1;
-  const std::string* dir = names::DriveDirectory('A' + driveNumber - 1);
-  if (dir == nullptr) return 1;
-  return chdir(dir->c_str()) == 0 ? 0 : 1;
+  const std::string* mapped = names::DriveDirectory('A' + driveNumber - 1);
+  if (mapped == nullptr) return 1;
+  // The mapped directory is a native path, used exactly as WIN.INI gives it.
+  const std::string dir = *mapped;
+  std::string path;
+  struct stat st;
+  bool found = false;
+  const bool same = names::Resolve(dir, &path, &st, &found) && found && path == dir;
+  return names::EnterDirectory(dir, same ? &st : nullptr);
 }
 
 int ChangeDirectory(const char* dir) {
   std::string path;
-  if (dir == nullptr || *dir == '\0' || !names::Resolve(dir, &path) || path.empty()) return 1;
-  return chdir(path.c_str()) == 0 ? 0 : 1;
+  struct stat st;
+  bool found = false;
+  if (dir == nullptr || *dir == '\0' || !names::Resolve(dir, &path, &st, &found) || path.empty())
+    return 1;
+  return names::EnterDirectory(path, found ? &st : nullptr);
 }
 
 std::string CurrentDirectory() { return names::CurrentDirectory(); }

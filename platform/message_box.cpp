@@ -6,6 +6,7 @@
 #include "dialog.h"
 #include "dialog/batch/batch_frontend.h"
 #include "dialog_internal.h"
+#include "platform/names.h"
 
 namespace win {
 
@@ -30,6 +31,8 @@ int DefaultBoxAnswer(UINT type, bool yes) {
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  // While a box waits for an answer the user may change any file.
+  names::NoteUserWait();
   const std::string t = text != nullptr ? text : "";
   const std::string c = caption != nullptr ? caption : "Error";
   if (FrontEnd* frontEnd = detail::dialogModule.frontEnd)
@@ -40,6 +43,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) {
   if (ofn == nullptr) return FALSE;
+  names::NoteUserWait();
   FrontEnd* frontEnd = detail::dialogModule.frontEnd;
   return frontEnd != nullptr ? frontEnd->ChooseFile(ofn) : FALSE;
 }

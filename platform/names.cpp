@@ -74,6 +74,58 @@ struct NamesState {
 };
 NamesState state;
 
+// What a steady spell remembers. Entries are keyed by the current
+// directory's identity and the name as given.
+struct Remembered {
+  bool ok = false;
+  bool found = false;
+  std::string path;
+  struct stat st {};
+};
+
+// More names than this are forgotten wholesale.
+constexpr std::size_t MaxRemembered = 65536;
+
+struct Spell {
+  int depth = 0;
+  bool programStarted = false;
+  bool cwdKnown = false;
+  DirKey cwd{};
+  bool cwdTextKnown = false;
+  std::string cwdText;
+  bool driveKnown = false;
+  int drive = 0;
+  std::unordered_map<std::string, Remembered> names;
+  std::vector<DirKey> written;  // files written during the spell
+  std::string key;              // scratch
+};
+Spell spell;
+
+bool Remembering() { return spell.depth > 0 && !spell.programStarted; }
+
+void Forget() {
+  spell.names.clear();
+  spell.written.clear();
+  spell.cwdKnown = false;
+  spell.cwdTextKnown = false;
+  spell.driveKnown = false;
+}
+
+bool KnowCurrentDirectory() {
+  if (spell.cwdKnown) return true;
+  struct stat st;
+  if (stat(".", &st) != 0) return false;
+  spell.cwd = DirKey{st.st_dev, st.st_ino};
+  spell.cwdKnown = true;
+  return true;
+}
+
+bool WasWritten(const struct stat& st) {
+  for (const DirKey& file : spell.written)
+    if (file.dev == st.st_dev && file.ino == st.st_ino) return true;
+  return false;
+}
+
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -261,7 +313,9 @@ const std::string* DriveDirectory(int letter) {
   return state.drives.mapped[i] ? &state.drives.dirs[i] : nullptr;
 }
 
-std::string CurrentDirectory() {
+namespace {
+
+std::string AskCurrentDirectory() {
   std::vector<char> buf(PATH_MAX);
   for (;;) {
     if (getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
@@ -270,7 +324,7 @@ std::string CurrentDirectory() {
   }
 }
 
-int CurrentDrive() {
+int AskCurrentDrive() {
   const std::string cwd = CurrentDirectory();
   if (cwd.empty()) return 0;
   LoadDriveMap();
@@ -293,6 +347,28 @@ int CurrentDrive() {
   return best;
 }
 
+}  // namespace
+
+// Within a spell the directory can only change through EnterDirectory,
+// which forgets these.
+std::string CurrentDirectory() {
+  if (!Remembering()) return AskCurrentDirectory();
+  if (!spell.cwdTextKnown) {
+    spell.cwdText = AskCurrentDirectory();
+    spell.cwdTextKnown = !spell.cwdText.empty();
+  }
+  return spell.cwdText;
+}
+
+int CurrentDrive() {
+  if (!Remembering()) return AskCurrentDrive();
+  if (!spell.driveKnown) {
+    spell.drive = AskCurrentDrive();
+    spell.driveKnown = true;
+  }
+  return spell.drive;
+}
+
 bool AsWritten(std::string_view name, std::string* out) {
   out->clear();
   if (name.empty()) return true;
@@ -303,7 +379,10 @@ bool AsWritten(std::string_view name, std::string* out) {
   return true;
 }
 
-bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found) {
+namespace {
+
+bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* found) {
+  ++state.stats.resolutions;
   out->clear();
   if (found != nullptr) *found = false;
   if (name.empty()) return true;
@@ -403,8 +482,72 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
   return true;
 }
 
+}  // namespace
+
+bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found) {
+  if (!Remembering() || !KnowCurrentDirectory()) return ResolveNow(name, out, st, found);
+  std::string& key = spell.key;
+  key.assign(reinterpret_cast<const char*>(&spell.cwd), sizeof spell.cwd);
+  key.append(name);
+  auto it = spell.names.find(key);
+  if (it == spell.names.end() || (it->second.found && WasWritten(it->second.st))) {
+    if (it == spell.names.end() && spell.names.size() >= MaxRemembered) spell.names.clear();
+    Remembered now;
+    now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
+    it = spell.names.insert_or_assign(key, std::move(now)).first;
+  }
+  const Remembered& seen = it->second;
+  *out = seen.path;
+  if (st != nullptr && seen.found) *st = seen.st;
+  if (found != nullptr) *found = seen.found;
+  return seen.ok;
+}
+
 bool Resolve(std::string_view name, std::string* out) {
   return Resolve(name, out, nullptr, nullptr);
+}
+
+SteadySpell::SteadySpell() {
+  if (spell.depth++ == 0) {
+    Forget();
+    spell.programStarted = false;
+  }
+}
+
+SteadySpell::~SteadySpell() {
+  if (--spell.depth == 0) Forget();
+}
+
+void NoteNamesChanged() {
+  if (spell.depth > 0) Forget();
+}
+
+void NoteFileWritten(dev_t device, ino_t inode) {
+  if (!Remembering()) return;
+  for (const DirKey& file : spell.written)
+    if (file.dev == device && file.ino == inode) return;
+  spell.written.push_back(DirKey{device, inode});
+}
+
+void NoteUserWait() { NoteNamesChanged(); }
+
+void NoteProgramStarted() {
+  if (spell.depth == 0) return;
+  Forget();
+  spell.programStarted = true;
+}
+
+int EnterDirectory(const std::string& path, const struct stat* st) {
+  const bool directory = st != nullptr && S_ISDIR(st->st_mode);
+  if (Remembering() && directory && spell.cwdKnown && spell.cwd.dev == st->st_dev &&
+      spell.cwd.ino == st->st_ino)
+    return 0;
+  if (chdir(path.c_str()) != 0) return 1;
+  spell.cwdTextKnown = false;
+  spell.driveKnown = false;
+  spell.cwdKnown = Remembering() && directory;
+  if (spell.cwdKnown) spell.cwd = DirKey{st->st_dev, st->st_ino};
+  return 0;
 }
 
 Stats& CacheStats() { return state.stats; }

@@ -54,9 +54,42 @@ int CurrentDrive();
 // to be all that the time stands for, and a cache must not trust it.
 bool StampMayRepeat(const timespec& stamp, const timespec& seenAt);
 
+// A steady spell: while one is open (they nest), the file system is taken
+// to change only through this program. What Resolve found for a name from
+// the current directory is remembered and given again without a call, and
+// a change into the directory that is current already costs nothing. A
+// verification run holds one, so that a picture or a document it names
+// thousands of times is looked up once.
+//
+// What the program itself does is seen: a create, delete or re-timing
+// through the platform forgets everything remembered, a write through a
+// handle asks again for the status of the file written, and a wait for the
+// user (a message box) forgets everything too, since the user may have
+// changed files meanwhile. Once a program has been started nothing more is
+// remembered until the spell ends: it may change anything at any time.
+class SteadySpell {
+ public:
+  SteadySpell();
+  ~SteadySpell();
+  SteadySpell(const SteadySpell&) = delete;
+  SteadySpell& operator=(const SteadySpell&) = delete;
+};
+
+// What the platform tells the spell. Each costs nothing outside a spell.
+void NoteNamesChanged();
+void NoteFileWritten(dev_t device, ino_t inode);
+void NoteUserWait();
+void NoteProgramStarted();
+
+// The directory path names, made current; st is its status as Resolve
+// gave it, or nullptr when unknown. Within a spell a path to the directory
+// that is current already changes nothing. Returns 0 on success.
+int EnterDirectory(const std::string& path, const struct stat* st);
+
 // Counters for tests: how often a directory was listed.
 struct Stats {
   unsigned long listings = 0;
+  unsigned long resolutions = 0;  // look-ups that reached the file system
 };
 Stats& CacheStats();
 

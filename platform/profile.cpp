@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "platform/names.h"
 #include "platform/sys.h"
 
 namespace win {
@@ -134,6 +135,7 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
             sys::ops().fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
   if (ok && sys::ops().rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  names::NoteNamesChanged();
   if (!ok) {
     int saved = errno;
     unlink(temp.c_str());

@@ -5,6 +5,7 @@
 
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "verifier/app/dialog_text.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/support.h"
@@ -149,6 +150,10 @@ bool VerifyFrame(win::HWND dialog, int n) {
 }  // namespace
 
 void StartVerify(win::HWND dialog) {
+  // The run takes the file system as it finds it: each name it meets
+  // again is answered from its first look-up, unless the run changed
+  // files itself or waited for the user meanwhile.
+  win::names::SteadySpell steady;
   win::EnableDlgItem(dialog, IDC_VIEWOUTPUT, win::TRUE);
   report.ReportAllMessages = win::IsDlgButtonChecked(dialog, IDC_ALLMESSAGES) != 0;
 

@@ -3,6 +3,8 @@
 // EXECUTE.
 #include "verifier/checks/element_checks.h"
 
+#include <iterator>
+
 #include "verifier/checks/checks.h"
 #include "verifier/checks/file_references.h"
 #include "verifier/checks/header_checks.h"
@@ -55,13 +57,51 @@ constexpr DispatchRow kDispatch[] = {
     {scanner::MarkupInstruction, "SET", "MARKUPST", SetMarkupStart},
 };
 
+// Whether a name read by the scanner is the upper-case literal, ignoring
+// the case of ASCII letters; the tables' names need no length first.
+bool IsName(const char* name, const char* upper) {
+  for (; *upper != '\0'; ++name, ++upper) {
+    char c = *name;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != *upper) return false;
+  }
+  return *name == '\0';
+}
+
+constexpr bool SameRowName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+constexpr bool SameElement(const DispatchRow& a, const DispatchRow& b) {
+  return a.markup == b.markup && SameRowName(a.name, b.name);
+}
+
+// The rows of one element stand together, so that an element's rows are
+// found once for all its attributes.
+constexpr bool RowsStandTogether() {
+  constexpr std::size_t n = std::size(kDispatch);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = i + 2; k < n; ++k)
+      if (SameElement(kDispatch[i], kDispatch[k]))
+        for (std::size_t j = i + 1; j < k; ++j)
+          if (!SameElement(kDispatch[i], kDispatch[j])) return false;
+  return true;
+}
+static_assert(RowsStandTogether(), "an element's rows must stand together");
+
 // Runs the rows that match each attribute of the table, in table order.
 void Dispatch(scanner::MarkupKind markup, const scanner::Table* table) {
+  const DispatchRow* const last = std::end(kDispatch);
+  const DispatchRow* begin = kDispatch;
+  while (begin != last && !(begin->markup == markup && IsName(table->name, begin->name))) ++begin;
+  if (begin == last) return;
+  const DispatchRow* end = begin;
+  while (end != last && SameElement(*end, *begin)) ++end;
   for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed; ++i) {
-    for (const DispatchRow& row : kDispatch) {
-      if (row.markup == markup && SameName(table->name, row.name) &&
-          SameName(table->entries[i].name, row.attribute)) {
-        row.check(table, i);
+    for (const DispatchRow* row = begin; row != end; ++row) {
+      if (IsName(table->entries[i].name, row->attribute)) {
+        row->check(table, i);
         break;
       }
     }

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/names.h"
+#include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 
 namespace frameindex {
@@ -19,13 +21,14 @@ DocumentCache documentCache;
 namespace {
 
 // A document being served is freed only once a load has released it, but
-// FrameIndex and the number table may still point at its records: they go
+// FrameIndex and the tables may still point at its records: they go
 // back to the block, whose records then hold no meaning, as after a failed
 // load. The block holds at least as many records as any kept copy.
 void Free(CachedDocument& slot) {
   const FrameIndexRecord* records = slot.records.get();
   if (records != nullptr) {
     if (frameNumbers.records == records) ForgetFrameNumberTable();
+    if (frameLabels.records == records) ForgetFrameLabelTable();
     if (frameIndex.FrameIndex == records) {
       frameIndex.FrameIndex = frameIndex.FrameIndexBlock;
       if (frameIndex.FrameCount > frameIndex.FrameIndexCapacity) frameIndex.FrameCount = 0;
@@ -68,9 +71,10 @@ void ClearDocument() {
 
 FileStamp StampOf(const char* name) {
   FileStamp stamp;
-  const std::string native = win::ResolvePath(name);
+  std::string native;
   struct stat st;
-  if (native.empty() || ::stat(native.c_str(), &st) != 0) return stamp;
+  bool found = false;
+  if (name == nullptr || !win::names::Resolve(name, &native, &st, &found) || !found) return stamp;
   stamp.known = true;
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -109,6 +113,7 @@ int ServeKeptDocument(CachedDocument* kept) {
   frameIndex.FrameCount = kept->count;
   frameIndex.LabelCompareLength = kept->labelCompareLength;
   UseFrameNumberSlots(kept->numbers, records, kept->count);
+  UseFrameLabelSlots(kept->labels, records, kept->count, kept->labelCompareLength);
   documentCache.current = static_cast<int>(kept - documentCache.slots);
   document.DocumentText = kept->text.data();
   document.DocumentLength = kept->length;
@@ -185,8 +190,8 @@ void KeepCurrentDocument(const FileStamp& indexFile) {
     if (!records) return;
     std::memcpy(records.get(), frameIndex.FrameIndex, static_cast<std::size_t>(count) * RecordSize);
   }
-  // The number table derived for the block serves the copy as it stands
-  // (it holds indexes); it is taken over rather than derived again.
+  // The tables derived for the block serve the copy as they stand (they
+  // hold indexes); they are taken over rather than derived again.
   FrameNumberSlots numbers;
   if (frameNumbers.owned && frameNumbers.records == frameIndex.FrameIndex &&
       frameNumbers.count == count) {
@@ -196,10 +201,19 @@ void KeepCurrentDocument(const FileStamp& indexFile) {
   } else {
     numbers = DeriveFrameNumberSlots(records.get(), count);
   }
+  FrameLabelSlots labels;
+  if (frameLabels.owned && frameLabels.records == frameIndex.FrameIndex &&
+      frameLabels.count == count && frameLabels.compareLength == frameIndex.LabelCompareLength) {
+    labels.slot = std::move(frameLabels.owned);
+    labels.size = frameLabels.size;
+  } else {
+    labels = DeriveFrameLabelSlots(records.get(), count, frameIndex.LabelCompareLength);
+  }
   slot.records = std::move(records);
   slot.count = static_cast<std::int16_t>(count);
   slot.labelCompareLength = frameIndex.LabelCompareLength;
   slot.numbers = std::move(numbers);
+  slot.labels = std::move(labels);
   slot.indexFile = indexFile;
   slot.kept = true;
   ServeKeptDocument(&slot);

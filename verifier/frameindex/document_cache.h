@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/types.h"
+#include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/text_block.h"
@@ -42,8 +43,9 @@ struct FileStamp {
 // false when there is no such file.
 FileStamp StampOf(const char* name);
 
-// A kept document owns its text, its records and their number table, so
-// that making it current again points at them and copies nothing.
+// A kept document owns its text, its records and their number and label
+// tables, so that making it current again points at them and copies
+// nothing.
 struct CachedDocument {
   TextBlock text;  // at least length + 1 bytes; the text is NUL-terminated
   win::DWORD length = 0;
@@ -53,6 +55,7 @@ struct CachedDocument {
   std::int16_t count = 0;
   int labelCompareLength = LabelLimit;
   FrameNumberSlots numbers;  // of records
+  FrameLabelSlots labels;    // of records under labelCompareLength; empty when not sorted
   std::uint64_t lastUse = 0;
   bool kept = false;  // a complete load; otherwise the text of a load that failed
 };
@@ -72,8 +75,8 @@ extern DocumentCache documentCache;
 // The kept document loaded from exactly this IDE file, or nullptr.
 CachedDocument* FindKeptDocument(const FileStamp& ideFile);
 // Makes a kept document the current one: document and FrameIndex point at
-// its own text and records, and its number table is the current one, all
-// in a time that does not grow with the document. Returns 1, or 0 when
+// its own text and records, and its number and label tables are the
+// current ones, all in a time that does not grow with the document. Returns 1, or 0 when
 // there is no FrameIndex block (the document is then not current).
 int ServeKeptDocument(CachedDocument* kept);
 // The release of the previous text before a load reads a file of length

@@ -11,6 +11,7 @@
 #include "platform/dialog.h"
 #include "verifier/app/support.h"
 #include "verifier/frameindex/document_cache.h"
+#include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
@@ -52,6 +53,7 @@ int GrowFrameIndex() {
   void* block = std::realloc(old, static_cast<std::size_t>(capacity) * RecordSize);
   if (block == nullptr) return 0;
   if (frameNumbers.records == old) ForgetFrameNumberTable();
+  if (frameLabels.records == old) ForgetFrameLabelTable();
   frameIndex.FrameIndexBlock = static_cast<FrameIndexRecord*>(block);
   if (frameIndex.FrameIndex == old) frameIndex.FrameIndex = frameIndex.FrameIndexBlock;
   frameIndex.FrameIndexCapacity = capacity;
@@ -252,12 +254,14 @@ void SortByLabel(FrameIndexRecord* records, int n) {
 int BuildFrameIndex(char* text, const char* ideName) {
   if (text == nullptr || ideName == nullptr || !EnsureFrameIndex()) return 0;
   ForgetFrameNumberTable();
+  ForgetFrameLabelTable();
   const int n = CollectFrames(text);
   if (n < 0) return 0;
   frameIndex.LabelCompareLength = LabelLimit;
   frameIndex.FrameCount = static_cast<std::int16_t>(n);
   SortByLabel(frameIndex.FrameIndex, n);
   DeriveFrameNumberTable();
+  DeriveFrameLabelTable();
   WarnDuplicateLabels();
   const std::string indexName = IndexFileName(ideName);
   if (!WriteIndexFile(indexName.c_str(), frameIndex.FrameIndex, n)) return 0;
@@ -284,6 +288,7 @@ void WarnDuplicateLabels() {
 void ResetFrameIndex() {
   ForgetDocuments();
   ForgetFrameNumberTable();
+  ForgetFrameLabelTable();
   std::free(frameIndex.FrameIndexBlock);
   frameIndex = FrameIndexState{};
 }

@@ -1,9 +1,10 @@
 // Finding frames: by number through the record's number field, by label
-// through a binary search over the label-sorted records.
+// through the label table or a binary search over the label-sorted records.
 #include <cstdint>
 #include <string>
 
 #include "verifier/app/support.h"
+#include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 
@@ -46,13 +47,17 @@ const FrameIndexRecord* GetFrameRecord(const FrameIndexRecord* index, int count,
   return WalkForNumber(index, count, n);
 }
 
-// A reference starting with '#' is a frame number and never a label.
+// A reference starting with '#' is a frame number and never a label. The
+// label table answers only for the records it was derived from, which were
+// in order; any other records get the search, and so the same answer.
 int FindFrame(const char* reference, const FrameIndexRecord* index, int count) {
   if (reference == nullptr) return 0;
   if (reference[0] == '#')
     return GetFrameRecord(index, count, ReferenceNumber(reference + 1)) != nullptr ? 1 : 0;
   std::string key(reference);
   app::UpperCaseInPlace(key.data());
+  if (FrameLabelTableDescribes(index, count))
+    return FindLabelInTable(key.c_str()) != nullptr ? 1 : 0;
   return SearchRecords(key.c_str(), index, count < 0 ? 0 : static_cast<win::DWORD>(count),
                        RecordSize, CompareLabels) != nullptr
              ? 1

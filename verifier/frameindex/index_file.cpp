@@ -14,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "verifier/app/support.h"
+#include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 
@@ -112,6 +113,7 @@ std::string IndexFileName(const char* ideName) { return app::ReplaceExtension(id
 int ReadIndexFile(const char* indexName, win::DWORD textLength) {
   if (!EnsureFrameIndex()) return 0;
   ForgetFrameNumberTable();
+  ForgetFrameLabelTable();
   FileHandle file(win::OpenFile(indexName, win::OF_READ));
   if (!file.open()) return ReadFailed();
   const long length = win::FileLength(file.get());
@@ -134,6 +136,7 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength) {
   frameIndex.FrameCount = static_cast<std::int16_t>(count);
   frameIndex.LabelCompareLength = current ? LabelLimit : OlderLabelLimit;
   DeriveFrameNumberTable();
+  DeriveFrameLabelTable();
   return 1;
 }
 

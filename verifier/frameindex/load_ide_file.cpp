@@ -68,13 +68,12 @@ class FileHandle {
 };
 
 // A kept copy is served only when nothing would differ from a load: the
-// same index file, unchanged, and still current by its stamp.
-CachedDocument* KeptCopy(const FileStamp& ideFile, const std::string& fullName,
-                         const std::string& indexName) {
+// IDE file and the index file are exactly the ones it was loaded from, so
+// the index file is as current by its stamp as it was then.
+CachedDocument* KeptCopy(const FileStamp& ideFile, const std::string& indexName) {
   CachedDocument* kept = FindKeptDocument(ideFile);
   if (kept == nullptr) return nullptr;
   if (!(StampOf(indexName.c_str()) == kept->indexFile)) return nullptr;
-  if (IndexFileIsStale(fullName.c_str(), indexName.c_str())) return nullptr;
   return kept;
 }
 
@@ -97,17 +96,18 @@ int LoadIdeFile(char* name) {
   app::NormalizeFileName(name);
   const std::string fullName = NameFromHere(name);
   if (!EnterDocumentDirectory(name)) return 0;
-  FileHandle file(win::OpenFile(fullName.c_str(), win::OF_READ));
-  if (!file.open()) return 0;
 
   const FileStamp ideFile = StampOf(fullName.c_str());
   const std::string indexName = IndexFileName(fullName.c_str());
-  if (CachedDocument* kept = KeptCopy(ideFile, fullName, indexName)) {
+  if (CachedDocument* kept = KeptCopy(ideFile, indexName)) {
     if (ServeKeptDocument(kept)) {
       scanner::scan.ScanPosition = document.DocumentText;
       return 1;
     }
   }
+
+  FileHandle file(win::OpenFile(fullName.c_str(), win::OF_READ));
+  if (!file.open()) return 0;
 
   const long length = win::FileLength(file.get());
   // Offsets into the text are signed 32-bit numbers.

@@ -1,0 +1,138 @@
+// The steady spell: names answered again from their first look-up, and
+// every change the program makes itself, or may have let happen, seen.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/dialog.h"
+#include "platform/exec.h"
+#include "platform/files.h"
+#include "platform/names.h"
+#include "platform/test_support.h"
+
+namespace win {
+namespace {
+
+using testing::WriteFile;
+
+class SteadySpellTest : public ::testing::Test {
+ protected:
+  SteadySpellTest() : ini_(dir_ / "win.ini") {
+    WriteFile(dir_ / "win.ini", "");
+    mkdir((dir_ / "a").c_str(), 0755);
+    mkdir((dir_ / "b").c_str(), 0755);
+    WriteFile(dir_ / "a/only-in-a.bmp", "a");
+  }
+  ~SteadySpellTest() override { SetExecHook(nullptr); }
+
+  static bool Exists(const std::string& name) {
+    return OpenFile(name.c_str(), OF_EXIST) != HFILE_ERROR;
+  }
+  static unsigned long Resolutions() { return names::CacheStats().resolutions; }
+
+  testing::TempDir dir_;
+  testing::ScopedWinIni ini_;
+};
+
+TEST_F(SteadySpellTest, ANameMetAgainIsAnsweredFromItsFirstLookUp) {
+  const std::string name = dir_ / "A/Only-In-A.BMP";
+  {
+    names::SteadySpell spell;
+    ASSERT_TRUE(Exists(name));
+    const unsigned long before = Resolutions();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Exists(name));
+    EXPECT_EQ(Resolutions(), before);
+    // A change behind the program's back is not looked for within the spell.
+    ASSERT_EQ(unlink((dir_ / "a/only-in-a.bmp").c_str()), 0);
+    EXPECT_TRUE(Exists(name));
+  }
+  EXPECT_FALSE(Exists(name));
+}
+
+TEST_F(SteadySpellTest, RelativeNamesAreRememberedPerCurrentDirectory) {
+  names::SteadySpell spell;
+  const struct {
+    const char* directory;
+    bool found;
+  } steps[] = {{"a", true}, {"b", false}, {"A", true}, {"b", false}};
+  for (const auto& step : steps) {
+    ASSERT_EQ(ChangeDirectory((dir_ / step.directory).c_str()), 0) << step.directory;
+    EXPECT_EQ(Exists("only-in-a.bmp"), step.found) << "in " << step.directory;
+    char* real = realpath((dir_ / (step.directory[0] == 'A' ? "a" : step.directory)).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(CurrentDirectory(), real);
+    free(real);
+  }
+}
+
+TEST_F(SteadySpellTest, WhatTheProgramChangesItselfIsSeen) {
+  names::SteadySpell spell;
+  const std::string created = dir_ / "b/new.frm";
+  EXPECT_FALSE(Exists(created));
+  HFILE file = OpenFile(created.c_str(), OF_CREATE);
+  ASSERT_NE(file, HFILE_ERROR);
+  EXPECT_TRUE(Exists(created));
+
+  // A write asks again for the status of the file written, and only that.
+  std::string path;
+  struct stat st;
+  bool found = false;
+  ASSERT_TRUE(names::Resolve(created, &path, &st, &found) && found);
+  EXPECT_EQ(st.st_size, 0);
+  ASSERT_EQ(_lwrite(file, "FRM3", 4), 4);
+  ASSERT_TRUE(names::Resolve(created, &path, &st, &found) && found);
+  EXPECT_EQ(st.st_size, 4);
+  _lclose(file);
+
+  WORD date = 0, time = 0;
+  file = OpenFile(created.c_str(), OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  ASSERT_EQ(SetFileDateTime(file, (20 << 9) | (6 << 5) | 15, 0), 1);
+  _lclose(file);
+  ASSERT_TRUE(names::Resolve(created, &path, &st, &found) && found);
+  file = OpenFile(created.c_str(), OF_READ);
+  ASSERT_EQ(GetFileDateTime(file, &date, &time), 1);
+  _lclose(file);
+  EXPECT_EQ(st.st_mtime, FromDosDateTime(date, time));
+
+  ASSERT_EQ(OpenFile(created.c_str(), OF_DELETE), 1);
+  EXPECT_FALSE(Exists(created));
+}
+
+// What may have happened while the program waited or ran another one.
+TEST_F(SteadySpellTest, ABoxOrAStartedProgramMakesItLookAgain) {
+  const std::string later = dir_ / "b/later.bmp";
+  const struct {
+    const char* what;
+    std::function<void()> event;
+  } cases[] = {
+      {"message box", [] { MessageBox(nullptr, "text", "caption", MB_OK); }},
+      {"started program", [] { WinExec("viewer.exe report.lnk", SW_SHOWNORMAL); }},
+  };
+  SetExecHook([](const std::string&, int) { return 33; });
+  for (const auto& c : cases) {
+    names::SteadySpell spell;
+    unlink(later.c_str());
+    EXPECT_FALSE(Exists(later)) << c.what;
+    c.event();
+    WriteFile(later, "made while the program was not looking");
+    EXPECT_TRUE(Exists(later)) << c.what;
+  }
+}
+
+TEST_F(SteadySpellTest, AnInnerSpellEndingKeepsTheOuterOne) {
+  const std::string name = dir_ / "a/only-in-a.bmp";
+  names::SteadySpell outer;
+  { names::SteadySpell inner; }
+  ASSERT_TRUE(Exists(name));
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  EXPECT_TRUE(Exists(name));
+}
+
+}  // namespace
+}  // namespace win

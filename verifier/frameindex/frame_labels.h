@@ -1,0 +1,62 @@
+// Which stored record holds each label, so that a label look-up costs a
+// probe or two instead of a binary search whose steps each miss the cache.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "verifier/frameindex/frameindex.h"
+
+namespace frameindex {
+
+// An open-addressing table of size slots. A slot is 0 when empty, else the
+// record's stored index + 1 in its low 16 bits and 16 bits of its label's
+// hash in its high ones, so that most probes that miss never touch a
+// record. Only the first record of each run of equal labels is entered:
+// that is the record the search returns. Indexes, not addresses, so that
+// the slots of an index serve every copy of its records.
+struct FrameLabelSlots {
+  std::unique_ptr<std::uint32_t[]> slot;
+  int size = 0;
+};
+
+// The slots of count records compared over compareLength bytes (as
+// LabelCompareLength); empty when there are no records, when memory runs
+// short, or when the records are not in CompareLabels order, as only over
+// sorted records does the search find every label that is there.
+FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count,
+                                      int compareLength);
+
+// The table FindFrame asks, valid only while the records it names are the
+// ones asked about (same address, count and LabelCompareLength). Its slots
+// are its own (derived for the FrameIndex block) or those a kept document
+// owns.
+struct FrameLabelTable {
+  std::unique_ptr<std::uint32_t[]> owned;
+  const std::uint32_t* slot = nullptr;
+  int size = 0;
+  const FrameIndexRecord* records = nullptr;
+  int count = -1;
+  int compareLength = -1;
+};
+extern FrameLabelTable frameLabels;
+
+// Derives the table from frameIndex.FrameIndex, FrameCount and
+// LabelCompareLength. When no slots can be had the table is left empty and
+// FindFrame searches.
+void DeriveFrameLabelTable();
+// Makes slots, which the caller keeps alive, the table of count records at
+// records compared over compareLength bytes; costs nothing that grows with
+// the index.
+void UseFrameLabelSlots(const FrameLabelSlots& slots, const FrameIndexRecord* records, int count,
+                        int compareLength);
+// Drops the table; to be called before the records change.
+void ForgetFrameLabelTable();
+
+// True when the table answers for count records at records under the
+// current LabelCompareLength.
+bool FrameLabelTableDescribes(const FrameIndexRecord* records, int count);
+// The record SearchRecords would return for key (CompareLabels against the
+// described records), or nullptr; only while FrameLabelTableDescribes them.
+const FrameIndexRecord* FindLabelInTable(const char* key);
+
+}  // namespace frameindex
