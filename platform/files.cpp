@@ -125,9 +125,15 @@ HFILE OpenFile(const char* name, UINT mode) {
     return fd;
   }
 
-  std::string path;
   struct stat st;
   bool found = false;
+  if ((mode & (OF_DELETE | OF_CREATE)) == 0 && access != AccessMask) {
+    // Existence only: nothing is opened, so a FIFO or a file without read
+    // permission cannot hang or mislead the test.
+    if (!names::Status(name, &st, &found)) return HFILE_ERROR;
+    return found && !S_ISDIR(st.st_mode) ? DoneNoHandle : HFILE_ERROR;
+  }
+  std::string path;
   if (!ResolveName(name, &path, &st, &found)) return HFILE_ERROR;
 
   if (mode & OF_DELETE) {
@@ -137,11 +143,6 @@ HFILE OpenFile(const char* name, UINT mode) {
   }
 
   if (access == AccessMask) return HFILE_ERROR;
-  if ((mode & OF_EXIST) && !(mode & OF_CREATE)) {
-    // Existence only: nothing is opened, so a FIFO or a file without read
-    // permission cannot hang or mislead the test.
-    return found && !S_ISDIR(st.st_mode) ? DoneNoHandle : HFILE_ERROR;
-  }
 
   const int flags = (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
   struct stat opened;
@@ -249,10 +250,10 @@ int SetFileDateTime(HFILE file, WORD date, WORD time) {
 }
 
 UINT GetFileAttributes(const char* name) {
-  std::string path;
   struct stat st;
   bool found = false;
-  if (!ResolveName(name, &path, &st, &found) || !found) return INVALID_FILE_ATTRIBUTES;
+  if (name == nullptr || !names::Status(name, &st, &found) || !found)
+    return INVALID_FILE_ATTRIBUTES;
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   return WritableByCaller(st) ? 0u : static_cast<UINT>(FILE_ATTRIBUTE_READONLY);
 }

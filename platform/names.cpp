@@ -482,10 +482,9 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
   return true;
 }
 
-}  // namespace
-
-bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found) {
-  if (!Remembering() || !KnowCurrentDirectory()) return ResolveNow(name, out, st, found);
+// What Resolve finds for the name within a spell, looked up now only when
+// it is not remembered or the file it found has been written since.
+const Remembered& Remember(std::string_view name) {
   std::string& key = spell.key;
   key.assign(reinterpret_cast<const char*>(&spell.cwd), sizeof spell.cwd);
   key.append(name);
@@ -496,11 +495,31 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
     now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
     it = spell.names.insert_or_assign(key, std::move(now)).first;
   }
-  const Remembered& seen = it->second;
-  *out = seen.path;
+  return it->second;
+}
+
+bool Answer(const Remembered& seen, struct stat* st, bool* found) {
   if (st != nullptr && seen.found) *st = seen.st;
   if (found != nullptr) *found = seen.found;
   return seen.ok;
+}
+
+}  // namespace
+
+bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found) {
+  if (!Remembering() || !KnowCurrentDirectory()) return ResolveNow(name, out, st, found);
+  const Remembered& seen = Remember(name);
+  *out = seen.path;
+  return Answer(seen, st, found);
+}
+
+bool Status(std::string_view name, struct stat* st, bool* found) {
+  if (!Remembering() || !KnowCurrentDirectory()) {
+    std::string path;
+    return ResolveNow(name, &path, st, found) && !path.empty();
+  }
+  const Remembered& seen = Remember(name);
+  return Answer(seen, st, found) && !seen.path.empty();
 }
 
 bool Resolve(std::string_view name, std::string* out) {

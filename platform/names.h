@@ -34,6 +34,10 @@ bool Resolve(std::string_view name, std::string* out);
 // directory changed since it was cached.
 bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* found);
 
+// Resolve for a caller that needs only the status, without the path:
+// false also when Resolve would give no path (an empty name).
+bool Status(std::string_view name, struct stat* st, bool* found);
+
 // The native path for the name with every component as written: the drive
 // mapped, separators made '/', repeated ones collapsed, no look-up at all.
 // Resolve gives the same path whenever that one exists, so a caller whose

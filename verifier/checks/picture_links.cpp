@@ -203,10 +203,9 @@ std::unordered_map<FileId, MagicRead, FileIdHash> magicReads;
 
 bool IsPictureLinkFile(const char* name) {
   if (name == nullptr || *name == '\0') return false;
-  std::string path;
   struct stat st;
   bool found = false;
-  if (!win::names::Resolve(name, &path, &st, &found) || !found || S_ISDIR(st.st_mode)) return false;
+  if (!win::names::Status(name, &st, &found) || !found || S_ISDIR(st.st_mode)) return false;
   const bool regular = S_ISREG(st.st_mode);
   if (regular) {
     auto kept = magicReads.find(FileId{st.st_dev, st.st_ino});

@@ -71,10 +71,9 @@ void ClearDocument() {
 
 FileStamp StampOf(const char* name) {
   FileStamp stamp;
-  std::string native;
   struct stat st;
   bool found = false;
-  if (name == nullptr || !win::names::Resolve(name, &native, &st, &found) || !found) return stamp;
+  if (name == nullptr || !win::names::Status(name, &st, &found) || !found) return stamp;
   stamp.known = true;
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.inode = static_cast<std::uint64_t>(st.st_ino);
