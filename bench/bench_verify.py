@@ -33,7 +33,11 @@ BUILD = os.environ.get("ZUVA_BUILD") or os.path.join(ROOT, "build")
 OUT = os.path.join(ROOT, "out", "bench", "verify")
 PEERS = os.path.join(ROOT, "out", "bench", "peers")
 OTHERS = ["other1", "other2", "other3", "other4"]
-REPEAT = 3
+# Runs of grep and of verify take a fraction of a second and the machine
+# may be shared: the best of several runs is the figure. A peer takes
+# tens of seconds a run.
+REPEAT = 9
+PEER_REPEAT = 3
 
 
 def note(text):
@@ -164,7 +168,7 @@ def check_html_links(verify_seconds, broken):
     # It reads every .html file of the folder: the twins, and nothing else.
     log = os.path.join(OUT, "check-html-links.txt")
     best = None
-    for _ in range(REPEAT):
+    for _ in range(PEER_REPEAT):
         with open(log, "wb") as out:
             seconds, _, status = run_once([tool, OUT], out, stderr=out)
         if status is None:

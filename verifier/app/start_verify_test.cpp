@@ -263,6 +263,26 @@ TEST_F(StartVerifyTest, AnotherFileBetweenRunsResetsTheCountAndWritesItsHeader) 
   });
 }
 
+// A run remembers what it found only while it lasts: the next one sees a
+// picture and a document made since.
+TEST_F(StartVerifyTest, EachRunLooksAtTheFilesAfresh) {
+  testing::DocShape shape;
+  shape.attrs[1] = "IMAGE=\"pic.bmp\" NEXT=\"!other.ide!F1\"";
+  const std::string doc = Frames("doc.ide", shape);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "2");
+
+    Write("pic.bmp", "BM");
+    Frames("other.ide", testing::DocShape{});
+    frontEnd_.QueueAnswer(win::IDYES);
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "0") << ReadFile(Path("doc.LNK"));
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
 TEST_F(StartVerifyTest, AnExistingReportIsReplacedOnlyAfterYes) {
   testing::DocShape shape;
   shape.attrs[1] = "NEXT=\"MISSING\"";
