@@ -112,7 +112,10 @@ int ServeKeptDocument(CachedDocument* kept) {
   frameIndex.FrameCount = kept->count;
   frameIndex.LabelCompareLength = kept->labelCompareLength;
   UseFrameNumberSlots(kept->numbers, records, kept->count);
-  UseFrameLabelSlots(kept->labels, records, kept->count, kept->labelCompareLength);
+  if (kept->labelsTried)
+    UseFrameLabelSlots(kept->labels, records, kept->count, kept->labelCompareLength);
+  else
+    ForgetFrameLabelTable();
   documentCache.current = static_cast<int>(kept - documentCache.slots);
   document.DocumentText = kept->text.data();
   document.DocumentLength = kept->length;
@@ -200,23 +203,41 @@ void KeepCurrentDocument(const FileStamp& indexFile) {
   } else {
     numbers = DeriveFrameNumberSlots(records.get(), count);
   }
+  // A label table is taken over when the load already needed one.
   FrameLabelSlots labels;
-  if (frameLabels.owned && frameLabels.records == frameIndex.FrameIndex &&
-      frameLabels.count == count && frameLabels.compareLength == frameIndex.LabelCompareLength) {
+  const bool labelsTried = FrameLabelTableTried(frameIndex.FrameIndex, count);
+  if (labelsTried) {
     labels.slot = std::move(frameLabels.owned);
-    labels.size = frameLabels.size;
-  } else {
-    labels = DeriveFrameLabelSlots(records.get(), count, frameIndex.LabelCompareLength);
+    labels.size = labels.slot ? frameLabels.size : 0;
   }
   slot.records = std::move(records);
   slot.count = static_cast<std::int16_t>(count);
   slot.labelCompareLength = frameIndex.LabelCompareLength;
   slot.numbers = std::move(numbers);
   slot.labels = std::move(labels);
+  slot.labelsTried = labelsTried;
   slot.indexFile = indexFile;
   slot.kept = true;
   ServeKeptDocument(&slot);
   Trim();
+}
+
+void PrepareFrameLabelTable(const FrameIndexRecord* records, int count) {
+  if (records == nullptr || records != frameIndex.FrameIndex || count != frameIndex.FrameCount ||
+      FrameLabelTableTried(records, count))
+    return;
+  CachedDocument* current =
+      documentCache.current >= 0 ? &documentCache.slots[documentCache.current] : nullptr;
+  if (current == nullptr || !current->kept || current->records.get() != records ||
+      current->labelCompareLength != frameIndex.LabelCompareLength) {
+    DeriveFrameLabelTable();
+    return;
+  }
+  if (!current->labelsTried) {
+    current->labels = DeriveFrameLabelSlots(records, count, current->labelCompareLength);
+    current->labelsTried = true;
+  }
+  UseFrameLabelSlots(current->labels, records, count, current->labelCompareLength);
 }
 
 void ForgetDocuments() {

@@ -55,7 +55,10 @@ struct CachedDocument {
   std::int16_t count = 0;
   int labelCompareLength = LabelLimit;
   FrameNumberSlots numbers;  // of records
-  FrameLabelSlots labels;    // of records under labelCompareLength; empty when not sorted
+  // Of records under labelCompareLength, derived at the first label
+  // look-up; empty while labelsTried is false, or when they are not sorted.
+  FrameLabelSlots labels;
+  bool labelsTried = false;
   std::uint64_t lastUse = 0;
   bool kept = false;  // a complete load; otherwise the text of a load that failed
 };
@@ -95,6 +98,10 @@ char* NewDocumentText(win::DWORD length, const FileStamp& ideFile);
 // or read. Nothing is kept when a stamp is unknown, the IDE file's is not
 // settled, or there is no memory for the copy.
 void KeepCurrentDocument(const FileStamp& indexFile);
+// The label table of count records at records, when they are the current
+// index and none was derived or tried for them yet: a kept document's own
+// records get one that stays with the document.
+void PrepareFrameLabelTable(const FrameIndexRecord* records, int count);
 // Frees every document and empties document.
 void ForgetDocuments();
 

@@ -261,7 +261,6 @@ int BuildFrameIndex(char* text, const char* ideName) {
   frameIndex.FrameCount = static_cast<std::int16_t>(n);
   SortByLabel(frameIndex.FrameIndex, n);
   DeriveFrameNumberTable();
-  DeriveFrameLabelTable();
   WarnDuplicateLabels();
   const std::string indexName = IndexFileName(ideName);
   if (!WriteIndexFile(indexName.c_str(), frameIndex.FrameIndex, n)) return 0;

@@ -121,22 +121,26 @@ FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count
 void UseFrameLabelSlots(const FrameLabelSlots& slots, const FrameIndexRecord* records, int count,
                         int compareLength) {
   ForgetFrameLabelTable();
-  if (!slots.slot || records == nullptr || count <= 0) return;
-  frameLabels.slot = slots.slot.get();
-  frameLabels.size = slots.size;
   frameLabels.records = records;
   frameLabels.count = count;
   frameLabels.compareLength = compareLength;
+  if (!slots.slot || records == nullptr || count <= 0) return;
+  frameLabels.slot = slots.slot.get();
+  frameLabels.size = slots.size;
 }
 
 void DeriveFrameLabelTable() {
   ForgetFrameLabelTable();
   FrameLabelSlots slots = DeriveFrameLabelSlots(frameIndex.FrameIndex, frameIndex.FrameCount,
                                                 frameIndex.LabelCompareLength);
-  if (!slots.slot) return;
   UseFrameLabelSlots(slots, frameIndex.FrameIndex, frameIndex.FrameCount,
                      frameIndex.LabelCompareLength);
   frameLabels.owned = std::move(slots.slot);
+}
+
+bool FrameLabelTableTried(const FrameIndexRecord* records, int count) {
+  return records != nullptr && records == frameLabels.records && count == frameLabels.count &&
+         frameIndex.LabelCompareLength == frameLabels.compareLength;
 }
 
 bool FrameLabelTableDescribes(const FrameIndexRecord* records, int count) {

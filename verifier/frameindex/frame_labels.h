@@ -30,6 +30,11 @@ FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count
 // ones asked about (same address, count and LabelCompareLength). Its slots
 // are its own (derived for the FrameIndex block) or those a kept document
 // owns.
+//
+// The table is derived at the first label look-up in an index, so that a
+// load which looks nothing up pays nothing for it. Records for which no
+// slots could be had are remembered as tried (slot stays nullptr), so that
+// they are not derived again at every look-up.
 struct FrameLabelTable {
   std::unique_ptr<std::uint32_t[]> owned;
   const std::uint32_t* slot = nullptr;
@@ -41,14 +46,17 @@ struct FrameLabelTable {
 extern FrameLabelTable frameLabels;
 
 // Derives the table from frameIndex.FrameIndex, FrameCount and
-// LabelCompareLength. When no slots can be had the table is left empty and
-// FindFrame searches.
+// LabelCompareLength. When no slots can be had the table stays empty, its
+// records tried, and FindFrame searches.
 void DeriveFrameLabelTable();
 // Makes slots, which the caller keeps alive, the table of count records at
-// records compared over compareLength bytes; costs nothing that grows with
-// the index.
+// records compared over compareLength bytes (empty slots: those records
+// tried, without a table); costs nothing that grows with the index.
 void UseFrameLabelSlots(const FrameLabelSlots& slots, const FrameIndexRecord* records, int count,
                         int compareLength);
+// True when a table was derived for count records at records under the
+// current LabelCompareLength, or tried and none could be had.
+bool FrameLabelTableTried(const FrameIndexRecord* records, int count);
 // Drops the table; to be called before the records change.
 void ForgetFrameLabelTable();
 

@@ -207,15 +207,19 @@ TEST_F(FrameLabelsOfDocuments, AKeptDocumentServedAgainBringsItsOwnTable) {
   ASSERT_EQ(Load(main), 1);
   const CachedDocument& kept = documentCache.slots[documentCache.current];
   ASSERT_TRUE(kept.kept);
-  // The table read with the index is the kept document's, not a copy.
+  // A load alone derives nothing; the first look-up derives the table,
+  // which is the kept document's own, not a copy.
+  EXPECT_FALSE(FrameLabelTableDescribes(frameIndex.FrameIndex, frameIndex.FrameCount));
+  EXPECT_EQ(kept.labels.slot, nullptr);
+  EXPECT_EQ(FindFrame("last", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
   const std::uint32_t* table = kept.labels.slot.get();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(frameLabels.slot, table);
   EXPECT_EQ(frameLabels.owned, nullptr);
 
   ASSERT_EQ(Load(other), 1);
-  EXPECT_TRUE(FrameLabelTableDescribes(frameIndex.FrameIndex, frameIndex.FrameCount));
   EXPECT_EQ(FindFrame("home", frameIndex.FrameIndex, frameIndex.FrameCount), 0);
+  EXPECT_TRUE(FrameLabelTableDescribes(frameIndex.FrameIndex, frameIndex.FrameCount));
   ASSERT_EQ(Load(main), 1);
   EXPECT_EQ(&documentCache.slots[documentCache.current], &kept);
   EXPECT_EQ(frameLabels.slot, table);
@@ -232,11 +236,11 @@ TEST_F(FrameLabelsOfDocuments, ABuildDerivesTheTableOfTheRecordsWhereverTheBlock
   std::string text = NumberedFrames(250);
   const std::string ide = Ide("big.ide", text);
   ASSERT_EQ(BuildFrameIndex(text.data(), ide.c_str()), 250);
-  EXPECT_TRUE(FrameLabelTableDescribes(frameIndex.FrameIndexBlock, 250));
   for (int i = 0; i < 250; ++i) {
     const std::string label = std::string("f").append(std::to_string(i));
     ASSERT_EQ(FindFrame(label.c_str(), frameIndex.FrameIndex, 250), 1) << label;
   }
+  EXPECT_TRUE(FrameLabelTableDescribes(frameIndex.FrameIndexBlock, 250));
   EXPECT_EQ(FindFrame("F250", frameIndex.FrameIndex, 250), 0);
   EXPECT_EQ(FindFrame("F", frameIndex.FrameIndex, 250), 0);
 }

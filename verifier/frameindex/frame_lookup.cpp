@@ -4,6 +4,7 @@
 #include <string>
 
 #include "verifier/app/support.h"
+#include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
@@ -56,6 +57,7 @@ int FindFrame(const char* reference, const FrameIndexRecord* index, int count) {
     return GetFrameRecord(index, count, ReferenceNumber(reference + 1)) != nullptr ? 1 : 0;
   std::string key(reference);
   app::UpperCaseInPlace(key.data());
+  if (!FrameLabelTableDescribes(index, count)) PrepareFrameLabelTable(index, count);
   if (FrameLabelTableDescribes(index, count))
     return FindLabelInTable(key.c_str()) != nullptr ? 1 : 0;
   return SearchRecords(key.c_str(), index, count < 0 ? 0 : static_cast<win::DWORD>(count),

@@ -136,7 +136,6 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength) {
   frameIndex.FrameCount = static_cast<std::int16_t>(count);
   frameIndex.LabelCompareLength = current ? LabelLimit : OlderLabelLimit;
   DeriveFrameNumberTable();
-  DeriveFrameLabelTable();
   return 1;
 }
 
