@@ -482,20 +482,45 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
   return true;
 }
 
-// What Resolve finds for the name within a spell, looked up now only when
-// it is not remembered or the file it found has been written since.
-const Remembered& Remember(std::string_view name) {
+const std::string& KeyFor(std::string_view name) {
   std::string& key = spell.key;
   key.assign(reinterpret_cast<const char*>(&spell.cwd), sizeof spell.cwd);
   key.append(name);
-  auto it = spell.names.find(key);
-  if (it == spell.names.end() || (it->second.found && WasWritten(it->second.st))) {
-    if (it == spell.names.end() && spell.names.size() >= MaxRemembered) spell.names.clear();
-    Remembered now;
-    now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
-    it = spell.names.insert_or_assign(key, std::move(now)).first;
-  }
-  return it->second;
+  return key;
+}
+
+const Remembered& Remember(std::string_view name);
+
+// A name whose directory the spell has met, and whose last part that
+// directory's listing does not hold in any case, is missing: found without
+// a call, with the path Resolve would give it.
+bool KnownMissing(std::string_view name, Remembered* now) {
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash == std::string_view::npos) return false;
+  const std::string_view part = name.substr(slash + 1);
+  if (part.empty() || IsDotName(part)) return false;
+  const Remembered& parent = Remember(name.substr(0, slash + 1));
+  if (!parent.ok || !parent.found || parent.path.empty()) return false;
+  const Listing* listing = CachedListing(parent.st);
+  if (listing == nullptr || Find(*listing, part) != nullptr) return false;
+  now->ok = true;
+  now->found = false;
+  now->path = parent.path;
+  if (now->path.back() != '/') now->path.push_back('/');
+  now->path.append(part);
+  return true;
+}
+
+// What Resolve finds for the name within a spell, looked up now only when
+// it is not remembered or the file it found has been written since.
+const Remembered& Remember(std::string_view name) {
+  auto it = spell.names.find(KeyFor(name));
+  if (it != spell.names.end() && !(it->second.found && WasWritten(it->second.st)))
+    return it->second;
+  Remembered now;
+  if (!KnownMissing(name, &now)) now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
+  if (spell.names.size() >= MaxRemembered) spell.names.clear();
+  return spell.names.insert_or_assign(KeyFor(name), std::move(now)).first->second;
 }
 
 bool Answer(const Remembered& seen, struct stat* st, bool* found) {

@@ -1,11 +1,14 @@
 // The steady spell: names answered again from their first look-up, and
 // every change the program makes itself, or may have let happen, seen.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,43 @@ TEST_F(SteadySpellTest, ANameMetAgainIsAnsweredFromItsFirstLookUp) {
     EXPECT_TRUE(Exists(name));
   }
   EXPECT_FALSE(Exists(name));
+}
+
+// A missing name in a directory met before is told from that directory's
+// listing, with the path and answer a look-up would give.
+TEST_F(SteadySpellTest, AMissingNameInAKnownDirectoryCostsNoLookUp) {
+  ASSERT_EQ(ChangeDirectory(dir_.path().c_str()), 0);
+  // A directory changed a moment ago has no listing to trust yet.
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "a").c_str(), past, 0), 0);
+  const std::string names[] = {"a/missing.bmp", "A\\Missing.BMP", "a//x.bmp",
+                               "a/only-in-a.bmp/deeper", dir_ / "a/absent", "b/./x"};
+  struct Seen {
+    bool ok, found;
+    std::string path;
+  };
+  auto look = [](const std::string& name) {
+    std::string path;
+    struct stat st;
+    bool found = true;
+    const bool ok = names::Resolve(name, &path, &st, &found);
+    return Seen{ok, found, path};
+  };
+  std::vector<Seen> outside;
+  for (const std::string& name : names) outside.push_back(look(name));
+
+  names::SteadySpell spell;
+  // The first missing name reads the directory's listing.
+  ASSERT_FALSE(Exists("a/first-missing.bmp"));
+  const unsigned long before = Resolutions();
+  EXPECT_FALSE(look("a/never-there.bmp").found);
+  EXPECT_EQ(Resolutions(), before);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    const Seen inside = look(names[i]);
+    EXPECT_EQ(inside.ok, outside[i].ok) << names[i];
+    EXPECT_EQ(inside.found, outside[i].found) << names[i];
+    EXPECT_EQ(inside.path, outside[i].path) << names[i];
+  }
 }
 
 TEST_F(SteadySpellTest, RelativeNamesAreRememberedPerCurrentDirectory) {
