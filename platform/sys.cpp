@@ -10,7 +10,7 @@
 namespace win::sys {
 namespace {
 
-Ops RealOps() { return Ops{&::read, &::write, &::rename, &::fsync}; }
+Ops RealOps() { return Ops{&::read, &::write, &::rename, &::fsync, &::pread}; }
 
 struct SysState {
   Ops ops = RealOps();
@@ -32,6 +32,23 @@ long ReadFully(int fd, void* buf, size_t count) {
     size_t piece = count - done;
     if (piece > SSIZE_MAX) piece = SSIZE_MAX;
     ssize_t n = state.ops.read(fd, p + done, piece);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<long>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long ReadFullyAt(int fd, void* buf, size_t count, off_t offset) {
+  char* p = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < count) {
+    size_t piece = count - done;
+    if (piece > SSIZE_MAX) piece = SSIZE_MAX;
+    ssize_t n = state.ops.pread(fd, p + done, piece, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<long>(done) : -1;

@@ -12,6 +12,7 @@ struct Ops {
   ssize_t (*write)(int fd, const void* buf, size_t count);
   int (*rename)(const char* from, const char* to);
   int (*fsync)(int fd);
+  ssize_t (*pread)(int fd, void* buf, size_t count, off_t offset);
 };
 
 Ops& ops();
@@ -23,5 +24,7 @@ void Reset();
 // an error came before any byte moved.
 long ReadFully(int fd, void* buf, size_t count);
 long WriteFully(int fd, const void* buf, size_t count);
+// ReadFully from offset on through ops().pread, the file position untouched.
+long ReadFullyAt(int fd, void* buf, size_t count, off_t offset);
 
 }  // namespace win::sys

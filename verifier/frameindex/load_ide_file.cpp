@@ -9,6 +9,7 @@
 #include "verifier/app/support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/read_text.h"
 #include "verifier/scanner/scanner.h"
 
 namespace frameindex {
@@ -117,7 +118,7 @@ int LoadIdeFile(char* name) {
   char* text = NewDocumentText(size, ideFile);
   if (text == nullptr) return 0;
   // An empty file reads as a failure, so it cannot be loaded.
-  const win::DWORD got = app::ReadBlock(file.get(), text, size);
+  const win::DWORD got = ReadText(file.get(), text, size);
   file.Close();
   if (got == 0 || got != size) {
     std::memset(text, 0, static_cast<std::size_t>(size) + 1);  // no part of a text is left

@@ -5,13 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace frameindex {
 
@@ -22,42 +18,10 @@ constexpr std::size_t HugeFrom = std::size_t{8} << 20;
 // A fresh mapping is zero already; a heap block would be cleared again.
 constexpr std::size_t MappedFrom = std::size_t{1} << 20;
 constexpr std::size_t CacheLine = 64;
-// The system clears every page of a fresh mapping at its first touch, at a
-// cost like that of reading the text into it. Touched first by several
-// threads, a large block's pages are cleared side by side.
-constexpr std::size_t PrefaultFrom = std::size_t{4} << 20;
-constexpr unsigned MaxPrefaultThreads = 8;
 
 std::size_t PageSize() {
   const long page = ::sysconf(_SC_PAGESIZE);
   return page > 0 ? static_cast<std::size_t>(page) : 4096;
-}
-
-// Touches one byte of every page of the block, slices of whole pages (huge
-// ones where the block is on them) to each thread. Without threads the
-// pages are simply left for the read to fault in.
-void Prefault(char* block, std::size_t length, std::size_t unit) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t units = (length + unit - 1) / unit;
-  const auto threads =
-      static_cast<unsigned>(std::min<std::size_t>({cores, MaxPrefaultThreads, units}));
-  if (threads < 2) return;
-  const std::size_t page = PageSize();
-  const std::size_t slice = (units + threads - 1) / threads * unit;
-  auto touch = [=](std::size_t from) {
-    const std::size_t to = std::min(length, from + slice);
-    for (std::size_t at = from; at < to; at += page)
-      *static_cast<volatile char*>(block + at) = 0;
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(threads - 1);
-  try {
-    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(touch, i * slice);
-  } catch (const std::system_error&) {
-    // Fewer helpers: the rest of the block faults in as it is read.
-  }
-  touch(0);
-  for (std::thread& worker : workers) worker.join();
 }
 
 char* MapPlain(std::size_t length) {
@@ -104,7 +68,6 @@ bool TextBlock::Allocate(std::size_t bytes) {
     const std::size_t unit = huge ? HugePage : PageSize();
     const std::size_t length = (bytes + unit - 1) / unit * unit;
     if (char* block = huge ? MapAligned(length) : MapPlain(length)) {
-      if (length >= PrefaultFrom) Prefault(block, length, unit);
       data_ = block;
       capacity_ = length;
       mapped_ = true;

@@ -1,5 +1,5 @@
-// Text blocks of every kind (heap, mapped, on huge pages, touched first by
-// helper threads) hold the size asked for, zero-filled and writable.
+// Text blocks of every kind (heap, mapped, on huge pages) hold the size
+// asked for, zero-filled and writable.
 #include "verifier/frameindex/text_block.h"
 
 #include <algorithm>
