@@ -39,6 +39,32 @@ TEST(LineTableTest, LocatesOffsetsByLineAndByteColumn) {
   EXPECT_EQ(table.Locate(2).line, 2u);
 }
 
+// A large text is taken in pieces: line ends on and beside every place it
+// may be split come out as in one pass.
+TEST(LineTableTest, ALargeTextLocatesAsInOnePass) {
+  std::string text(5 * 1024 * 1024 + 13, 'x');
+  for (std::size_t at = 36; at < text.size(); at += 37) text[at] = '\n';
+  for (std::size_t parts = 2; parts <= 8; ++parts) {
+    const std::size_t piece = (text.size() + parts - 1) / parts;
+    for (std::size_t at = piece - 1; at <= piece + 1; ++at) text[at] = '\n';
+  }
+  LineTable table;
+  table.Build(text.data(), text.size());
+  std::uint32_t line = 1, start = 0;
+  for (std::uint32_t at = 0; at < text.size(); ++at) {
+    if (at % 101 == 0 || text[at] == '\n' || (at > 0 && text[at - 1] == '\n')) {
+      const LineColumn found = table.Locate(at);
+      ASSERT_EQ(found.line, line) << at;
+      ASSERT_EQ(found.column, at - start + 1) << at;
+    }
+    if (text[at] == '\n') {
+      ++line;
+      start = at + 1;
+    }
+  }
+  EXPECT_EQ(table.LineCount(), line);
+}
+
 checks::Verdict MakeVerdict(checks::EntryKind kind, std::string value, std::string tag,
                             std::string attribute, std::string frame) {
   checks::Verdict v;
