@@ -92,6 +92,7 @@ static_assert(RowsStandTogether(), "an element's rows must stand together");
 
 // Runs the rows that match each attribute of the table, in table order.
 void Dispatch(scanner::MarkupKind markup, const scanner::Table* table) {
+  if (AttributeCount(table) == 0) return;  // most tags of a text, <P> above all
   const DispatchRow* const last = std::end(kDispatch);
   const DispatchRow* begin = kDispatch;
   while (begin != last && !(begin->markup == markup && IsName(table->name, begin->name))) ++begin;
