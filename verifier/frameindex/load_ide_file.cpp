@@ -127,7 +127,11 @@ int LoadIdeFile(char* name) {
 
   if (!ObtainFrameIndex(text, fullName.c_str())) return 0;
   scanner::scan.ScanPosition = text;
-  KeepCurrentDocument(StampOf(indexName.c_str()));
+  // Kept only while the index file is current by its stamp (one whose
+  // stamp could not be set is rebuilt at the next load), so that serving
+  // the copy of the very same files later needs no look at the stamps.
+  if (!IndexFileIsStale(fullName.c_str(), indexName.c_str()))
+    KeepCurrentDocument(StampOf(indexName.c_str()));
   return 1;
 }
 
