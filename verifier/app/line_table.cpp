@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
+
+#include "verifier/app/side_by_side.h"
 
 namespace app {
 
@@ -31,27 +31,13 @@ void LineStarts(const char* text, std::size_t from, std::size_t to,
 // cores read faster than one.
 void LineTable::Build(const char* text, std::size_t length) {
   starts_.assign(1, 0);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned pieces = length >= SplitFrom ? std::min(cores, MaxCounters) : 1;
-  if (pieces < 2) {
-    LineStarts(text, 0, length, &starts_);
-    return;
-  }
+  const unsigned pieces = length >= SplitFrom ? PiecesFor(MaxCounters, 1, MaxCounters) : 1;
   const std::size_t piece = (length + pieces - 1) / pieces;
   std::vector<std::vector<std::uint32_t>> found(pieces);
-  std::vector<std::thread> workers;
-  unsigned started = 1;
-  try {
-    for (; started < pieces; ++started)
-      workers.emplace_back(LineStarts, text, started * piece,
-                           std::min(length, (started + 1) * piece), &found[started]);
-  } catch (const std::system_error&) {
-    // No more threads: the pieces left are done here.
-  }
-  LineStarts(text, 0, std::min(length, piece), &starts_);
-  for (unsigned i = started; i < pieces; ++i)
-    LineStarts(text, i * piece, std::min(length, (i + 1) * piece), &found[i]);
-  for (std::thread& worker : workers) worker.join();
+  SideBySide(pieces, [&](unsigned i) {
+    LineStarts(text, std::min(length, i * piece), std::min(length, (i + 1) * piece),
+               i == 0 ? &starts_ : &found[i]);
+  });
   for (unsigned i = 1; i < pieces; ++i) starts_.insert(starts_.end(), found[i].begin(), found[i].end());
 }
 

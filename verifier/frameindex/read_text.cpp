@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/sys.h"
+#include "verifier/app/side_by_side.h"
 #include "verifier/app/support.h"
 
 namespace frameindex {
@@ -25,43 +23,27 @@ constexpr win::DWORD SlicedFrom = win::DWORD{4} << 20;
 constexpr std::size_t SliceUnit = std::size_t{2} << 20;
 constexpr unsigned MaxReaders = 8;
 
-// Two at least, so that a large text is read the same way everywhere.
-unsigned Readers(win::DWORD count) {
-  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-  const std::size_t units = (static_cast<std::size_t>(count) + SliceUnit - 1) / SliceUnit;
-  return static_cast<unsigned>(std::min<std::size_t>({cores, MaxReaders, units}));
-}
-
 }  // namespace
 
 win::DWORD ReadText(win::HFILE file, char* text, win::DWORD count) {
+  const std::size_t total = count;
+  const std::size_t units = (total + SliceUnit - 1) / SliceUnit;
+  // Two at least, so that a large text is read the same way everywhere.
+  const unsigned readers = count >= SlicedFrom ? app::PiecesFor(units, 2, MaxReaders) : 1;
   struct stat st;
-  const unsigned readers = count >= SlicedFrom ? Readers(count) : 1;
   const long start = readers > 1 ? win::_llseek(file, 0, win::FILE_CURRENT) : -1;
   if (readers < 2 || start < 0 || fstat(file, &st) != 0 || !S_ISREG(st.st_mode))
     return app::ReadBlock(file, text, count);
 
-  const std::size_t total = count;
-  const std::size_t units = (total + SliceUnit - 1) / SliceUnit;
   const std::size_t slice = (units + readers - 1) / readers * SliceUnit;
   std::atomic<bool> failed{false};
-  auto read = [&](std::size_t from) {
+  app::SideBySide(readers, [&](unsigned i) {
+    const std::size_t from = std::min(total, i * slice);
     const std::size_t length = std::min(total, from + slice) - from;
-    const long got = win::sys::ReadFullyAt(file, text + from, length, start + static_cast<off_t>(from));
+    const long got =
+        win::sys::ReadFullyAt(file, text + from, length, start + static_cast<off_t>(from));
     if (got < 0 || static_cast<std::size_t>(got) != length) failed = true;
-  };
-
-  std::vector<std::thread> workers;
-  workers.reserve(readers - 1);
-  std::size_t from = slice;
-  try {
-    for (; from < total; from += slice) workers.emplace_back(read, from);
-  } catch (const std::system_error&) {
-    // No more threads: the slices left are read here.
-  }
-  read(0);
-  for (; from < total; from += slice) read(from);
-  for (std::thread& worker : workers) worker.join();
+  });
   if (failed) return 0;
   win::_llseek(file, start + static_cast<long>(count), win::FILE_BEGIN);
   return count;
