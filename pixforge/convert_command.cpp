@@ -12,6 +12,7 @@
 #include "pixforge/reduction.h"
 #include "platform/exec.h"
 #include "platform/files.h"
+#include "platform/sys.h"
 #include "platform/profile.h"
 
 namespace pixforge {
@@ -142,7 +143,7 @@ struct FileStamp {
 FileStamp Stamp(const std::string& name) {
   FileStamp s;
   struct stat st {};
-  if (::stat(win::ResolvePath(name.c_str()).c_str(), &st) != 0) return s;
+  if (win::sys::Stat(win::ResolvePath(name.c_str()).c_str(), &st) != 0) return s;
   s.exists = true;
   s.device = st.st_dev;
   s.inode = st.st_ino;

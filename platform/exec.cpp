@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/names.h"
+#include "platform/sys.h"
 
 namespace win {
 namespace {
@@ -48,7 +49,7 @@ std::vector<std::string> Words(const char* line) {
 
 bool RegularFile(const std::string& path, bool mustBeExecutable) {
   struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (path.empty() || sys::Stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return !mustBeExecutable || (st.st_mode & 0111) != 0;
 }
 
@@ -102,7 +103,7 @@ std::string FindProgramFile(const std::string& word) {
 int Above2(int fd) {
   if (fd < 0 || fd > 2) return fd;
   int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
+  sys::Close(fd);
   return moved;
 }
 
@@ -121,18 +122,18 @@ bool Prepare(std::vector<std::string> args, Prepared* p) {
   p->args = std::move(args);
   for (std::string& a : p->args) p->argv.push_back(a.data());
   p->argv.push_back(nullptr);
-  p->devNull = Above2(open("/dev/null", O_RDWR | O_CLOEXEC));
+  p->devNull = Above2(sys::Open("/dev/null", O_RDWR | O_CLOEXEC));
   int fds[2];
   if (p->devNull < 0 || pipe2(fds, O_CLOEXEC) != 0) {
-    if (p->devNull >= 0) close(p->devNull);
+    if (p->devNull >= 0) sys::Close(p->devNull);
     return false;
   }
   p->pipeRead = Above2(fds[0]);
   p->pipeWrite = Above2(fds[1]);
   if (p->pipeRead < 0 || p->pipeWrite < 0) {
-    close(p->devNull);
-    if (p->pipeRead >= 0) close(p->pipeRead);
-    if (p->pipeWrite >= 0) close(p->pipeWrite);
+    sys::Close(p->devNull);
+    if (p->pipeRead >= 0) sys::Close(p->pipeRead);
+    if (p->pipeWrite >= 0) sys::Close(p->pipeWrite);
     return false;
   }
   return true;
@@ -161,7 +162,7 @@ bool Prepare(std::vector<std::string> args, Prepared* p) {
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   execv(p.argv[0], p.argv.data());
   int e = errno;
-  ssize_t ignored = write(p.pipeWrite, &e, sizeof e);
+  ssize_t ignored = sys::Write(p.pipeWrite, &e, sizeof e);
   (void)ignored;
   _exit(127);
 }
@@ -171,9 +172,9 @@ bool ExecSucceeded(int pipeRead) {
   int e = 0;
   ssize_t n;
   do {
-    n = read(pipeRead, &e, sizeof e);
+    n = sys::Read(pipeRead, &e, sizeof e);
   } while (n < 0 && errno == EINTR);
-  close(pipeRead);
+  sys::Close(pipeRead);
   return n == 0;
 }
 
@@ -193,22 +194,22 @@ UINT StartDetached(std::vector<std::string> args) {
     // The middle process ends at once, so the program is adopted by init
     // and nobody has to wait for it; its own session keeps it out of our
     // terminal's signals.
-    close(p.pipeRead);
+    sys::Close(p.pipeRead);
     setsid();
     pid_t grandchild = fork();
     if (grandchild < 0) {
       int e = errno;
-      ssize_t ignored = write(p.pipeWrite, &e, sizeof e);
+      ssize_t ignored = sys::Write(p.pipeWrite, &e, sizeof e);
       (void)ignored;
       _exit(1);
     }
     if (grandchild > 0) _exit(0);
     ExecChild(p, true);
   }
-  close(p.pipeWrite);
-  close(p.devNull);
+  sys::Close(p.pipeWrite);
+  sys::Close(p.devNull);
   if (pid < 0) {
-    close(p.pipeRead);
+    sys::Close(p.pipeRead);
     return NotStarted;
   }
   WaitFor(pid);
@@ -220,13 +221,13 @@ int StartAndWait(std::vector<std::string> args) {
   if (!Prepare(std::move(args), &p)) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    close(p.pipeRead);
+    sys::Close(p.pipeRead);
     ExecChild(p, false);
   }
-  close(p.pipeWrite);
-  close(p.devNull);
+  sys::Close(p.pipeWrite);
+  sys::Close(p.devNull);
   if (pid < 0) {
-    close(p.pipeRead);
+    sys::Close(p.pipeRead);
     return -1;
   }
   bool started = ExecSucceeded(p.pipeRead);

@@ -46,11 +46,11 @@ bool ResolveName(const char* name, std::string* path, struct stat* st, bool* fou
 // mode and the creation flags, and of the status flags it sets the open
 // asked for none but O_NONBLOCK.
 int OpenPath(const std::string& path, int flags, struct stat* opened) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = sys::Open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
   struct stat& st = *opened;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
+  if (sys::Fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    sys::Close(fd);
     errno = EISDIR;
     return -1;
   }
@@ -137,7 +137,7 @@ HFILE OpenFile(const char* name, UINT mode) {
   if (!ResolveName(name, &path, &st, &found)) return HFILE_ERROR;
 
   if (mode & OF_DELETE) {
-    if (unlink(path.c_str()) != 0) return HFILE_ERROR;
+    if (sys::Unlink(path.c_str()) != 0) return HFILE_ERROR;
     names::NoteNamesChanged();
     return DoneNoHandle;
   }
@@ -151,7 +151,7 @@ HFILE OpenFile(const char* name, UINT mode) {
   names::NoteNamesChanged();
   if (fd < 0) return HFILE_ERROR;
   if (mode & OF_EXIST) {
-    close(fd);
+    sys::Close(fd);
     return DoneNoHandle;
   }
   Keep(fd, opened);
@@ -182,7 +182,7 @@ long _llseek(HFILE file, long offset, int origin) {
     case FILE_END: whence = SEEK_END; break;
     default: return -1;
   }
-  off_t at = lseek(file, static_cast<off_t>(offset), whence);
+  off_t at = sys::Lseek(file, static_cast<off_t>(offset), whence);
   return at < 0 ? -1 : static_cast<long>(at);
 }
 
@@ -191,12 +191,12 @@ HFILE _lclose(HFILE file) {
   if (it == state.open.end()) return HFILE_ERROR;
   state.open.erase(it);
   // Linux releases the descriptor even when close reports an error.
-  return close(file) == 0 ? 0 : HFILE_ERROR;
+  return sys::Close(file) == 0 ? 0 : HFILE_ERROR;
 }
 
 long FileLength(HFILE file) {
   struct stat st;
-  if (fstat(file, &st) != 0) return -1;
+  if (sys::Fstat(file, &st) != 0) return -1;
   return static_cast<long>(st.st_size);
 }
 
@@ -232,7 +232,7 @@ long long FromDosDateTime(WORD date, WORD time) {
 
 int GetFileDateTime(HFILE file, WORD* date, WORD* time) {
   struct stat st;
-  if (date == nullptr || time == nullptr || fstat(file, &st) != 0) return 0;
+  if (date == nullptr || time == nullptr || sys::Fstat(file, &st) != 0) return 0;
   ToDosDateTime(static_cast<long long>(st.st_mtim.tv_sec), date, time);
   return 1;
 }
@@ -244,7 +244,7 @@ int SetFileDateTime(HFILE file, WORD date, WORD time) {
   times[0].tv_nsec = UTIME_OMIT;  // the access time is not part of the stamp
   times[1].tv_sec = static_cast<time_t>(FromDosDateTime(date, time));
   times[1].tv_nsec = 0;
-  const int set = futimens(file, times) == 0 ? 1 : 0;
+  const int set = sys::Futimens(file, times) == 0 ? 1 : 0;
   names::NoteNamesChanged();
   return set;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "platform/sys.h"
 
 namespace win::names {
 namespace {
@@ -114,7 +115,7 @@ void Forget() {
 bool KnowCurrentDirectory() {
   if (spell.cwdKnown) return true;
   struct stat st;
-  if (stat(".", &st) != 0) return false;
+  if (sys::Stat(".", &st) != 0) return false;
   spell.cwd = DirKey{st.st_dev, st.st_ino};
   spell.cwdKnown = true;
   return true;
@@ -150,12 +151,12 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
   if (const Listing* cached = CachedListing(seen)) return cached;
   // The identity and the time stored are those of the directory actually
   // read, even if the path was moved to another one since `seen`.
-  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  DIR* d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+  DIR* d = sys::Fstat(fd, &st) == 0 ? sys::OpenDirectory(fd) : nullptr;
   if (d == nullptr) {
-    close(fd);
+    sys::Close(fd);
     return nullptr;
   }
   timespec now{};
@@ -165,8 +166,7 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
   fresh.mtime = st.st_mtim;
   fresh.racy = StampMayRepeat(st.st_mtim, now);
   for (;;) {
-    errno = 0;
-    const dirent* e = readdir(d);
+    const dirent* e = sys::ReadDirectory(d);
     if (e == nullptr) {
       // A listing cut short by an error serves this look-up only.
       if (errno != 0) fresh.racy = true;
@@ -183,7 +183,7 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
       if (name < slot->second.first) slot->second.first = std::string(name);
     }
   }
-  closedir(d);
+  sys::CloseDirectory(d);
   const DirKey key{st.st_dev, st.st_ino};
   if (state.listings.size() >= MaxListings && state.listings.find(key) == state.listings.end()) {
     state.listings.clear();
@@ -392,14 +392,14 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
   struct stat* status = st != nullptr ? st : &own;
   if (w.alone) {
     *out = std::move(w.path);
-    if (found != nullptr) *found = stat(out->c_str(), status) == 0;
+    if (found != nullptr) *found = sys::Stat(out->c_str(), status) == 0;
     return true;
   }
 
   // The whole name as written exists: nothing to look up, since an exact
   // match is every component's first choice.
   const std::string& joined = w.path;
-  if (stat(joined.c_str(), status) == 0) {
+  if (sys::Stat(joined.c_str(), status) == 0) {
     *out = joined;
     if (w.trailing) out->push_back('/');
     if (found != nullptr) *found = !w.trailing || S_ISDIR(status->st_mode);
@@ -442,7 +442,7 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
     // written does not exist, or the listing has only another spelling.
     const bool mayExist =
         !(exact && last) && (entry == nullptr || entry->first == part || entry->several);
-    if (mayExist && stat(result.c_str(), &probe) == 0) {
+    if (mayExist && sys::Stat(result.c_str(), &probe) == 0) {
       *status = probe;
       known = true;
       continue;
@@ -450,7 +450,7 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
     if (listing == nullptr) {
       dir.assign(result, 0, dirLength);
       if (dir.empty()) dir = ".";
-      if (!known && stat(dir.c_str(), status) != 0) {
+      if (!known && sys::Stat(dir.c_str(), status) != 0) {
         missing = true;
         continue;
       }
@@ -468,14 +468,14 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
     // A directory found through its parent's listing: its status now
     // revalidates its own listing for the next component, which is likely
     // spelt the same way and so not there as written either.
-    if (!last) known = stat(result.c_str(), status) == 0;
+    if (!last) known = sys::Stat(result.c_str(), status) == 0;
   }
   if (w.trailing) result.push_back('/');
   if (found != nullptr && !missing) {
     if (known) {
       *found = !w.trailing || S_ISDIR(status->st_mode);
     } else {
-      *found = stat(result.c_str(), status) == 0;
+      *found = sys::Stat(result.c_str(), status) == 0;
     }
   }
   *out = std::move(result);

@@ -17,6 +17,7 @@
 
 #include "platform/ini.h"
 #include "platform/names.h"
+#include "platform/replace_file.h"
 #include "platform/sys.h"
 
 namespace win {
@@ -87,68 +88,27 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // mkdir -p. true when dir exists as a directory afterwards.
 bool MakeDirectories(const std::string& dir) {
   struct stat st;
-  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (sys::Stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   std::string parent = ParentOf(dir);
   if (parent != dir && !MakeDirectories(parent)) return false;
-  return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+  return sys::Mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-// Replaces the file at path by text: a new file beside it, written whole,
-// flushed to the disk and renamed over the old one, so that a reader sees
-// either the old or the new file and never a part. A symbolic link is
+// Replaces the file at path by text, flushed to the disk, so that a reader
+// sees either the old or the new file and never a part. A symbolic link is
 // followed, so the file it names is replaced and the link stays. On
 // failure the old file is untouched and no temporary file is left.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-  std::string target = path;
-  if (char* real = realpath(path.c_str(), nullptr)) {
-    target = real;
-    free(real);
-  }
-  const std::string dir = ParentOf(target);
-  if (!MakeDirectories(dir)) return false;
-
-  std::string temp = dir + "/." + BaseOf(target) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0) {
-    fchmod(fd, old.st_mode & 07777);
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Only root can give the file away; anyone else keeps their own.
-    }
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-
-  bool ok = sys::WriteFully(fd, text.data(), text.size()) == static_cast<long>(text.size()) &&
-            sys::ops().fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok && sys::ops().rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!MakeDirectories(ParentOf(path))) return false;
+  ReplaceOptions options;
+  options.followLink = true;
+  options.flush = true;
+  const bool ok = ReplaceFileWith(path, options, text.data(), text.size()) != 0;
   names::NoteNamesChanged();
-  if (!ok) {
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    return false;
-  }
-  // The rename itself reaches the disk with the directory.
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    sys::ops().fsync(dfd);
-    close(dfd);
-  }
-  return true;
+  return ok;
 }
 
 // Reads WIN.INI again unless the cached snapshot still describes it.
@@ -156,7 +116,7 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
 const ini::Snapshot& Load(bool force) {
   const std::string path = ProfilePath();
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  if (sys::Stat(path.c_str(), &st) != 0) {
     bool absent = errno == ENOENT || errno == ENOTDIR;
     if (absent && !force && state.valid && state.key.missing && state.key.path == path) {
       return state.snapshot;
@@ -170,16 +130,16 @@ const ini::Snapshot& Load(bool force) {
     return state.snapshot;
   }
 
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::string text;
   struct stat opened;
-  if (fd < 0 || fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || !ReadAll(fd, &text)) {
-    if (fd >= 0) close(fd);
+  if (fd < 0 || sys::Fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || !ReadAll(fd, &text)) {
+    if (fd >= 0) sys::Close(fd);
     Install(std::string(), false);
     state.valid = false;
     return state.snapshot;
   }
-  close(fd);
+  sys::Close(fd);
   Install(std::move(text), true);
   state.key = FileKey{path,          false,         opened.st_dev, opened.st_ino,
                       opened.st_size, opened.st_mtim, opened.st_ctim};

@@ -1,9 +1,14 @@
-// The one place through which the platform reaches the operating system
-// for the calls whose failure matters to callers. Tests replace members to
-// make a read, write or rename fail (short, EINTR, ENOSPC) or to observe
-// the pieces a caller moves; Reset() puts the real calls back.
+// The one place through which the programs reach the operating system for
+// every call that touches a file. Tests replace members of ops() to observe
+// the pieces a caller moves, or arm a fault so that the Nth call of a kind
+// fails (a full disk, EINTR, a rename refused) and look at what the caller
+// leaves behind; Reset() puts the real calls back and disarms every fault.
 #pragma once
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cstdio>
 
 namespace win::sys {
 
@@ -13,18 +18,92 @@ struct Ops {
   int (*rename)(const char* from, const char* to);
   int (*fsync)(int fd);
   ssize_t (*pread)(int fd, void* buf, size_t count, off_t offset);
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fstat)(int fd, struct stat* st);
+  int (*stat)(const char* path, struct stat* st);
+  int (*lstat)(const char* path, struct stat* st);
+  int (*unlink)(const char* path);
+  int (*futimens)(int fd, const struct timespec times[2]);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*mkdir)(const char* path, mode_t mode);
+  DIR* (*fdopendir)(int fd);
+  struct dirent* (*readdir)(DIR* dir);
+  int (*closedir)(DIR* dir);
 };
 
 Ops& ops();
 void Reset();
 
-// Moves count bytes through ops().read / ops().write, retrying EINTR and
-// partial transfers. Returns the bytes moved: count, fewer when the file
-// ends (read) or the system refuses the rest (errno tells why), or -1 when
-// an error came before any byte moved.
+// The kinds of call a fault can be armed for. Read covers read and pread;
+// Open covers opening a directory to list it; Readdir is each entry read.
+enum class Call : int {
+  Open,
+  Close,
+  Read,
+  Write,
+  Lseek,
+  Fstat,
+  Stat,
+  Lstat,
+  Rename,
+  Unlink,
+  Futimens,
+  Fsync,
+  Fchmod,
+  Mkdir,
+  Readdir,
+  Kinds
+};
+
+// Arms a fault: the nth call of `call` from now on (1 for the next one)
+// fails with `error`; with `sticky`, every call after it fails too, as a
+// full disk stays full. One fault per kind; arming again replaces it.
+void FailNth(Call call, long nth, int error, bool sticky = false);
+// Calls of `call` made since the last Reset().
+long CallCount(Call call);
+// Whether an armed fault has fired since the last Reset().
+bool FaultFired();
+
+// The calls. Each returns what the system call returns, errno set on failure.
+int Open(const char* path, int flags, mode_t mode = 0);
+int Close(int fd);
+ssize_t Read(int fd, void* buf, size_t count);
+ssize_t Pread(int fd, void* buf, size_t count, off_t offset);
+ssize_t Write(int fd, const void* buf, size_t count);
+off_t Lseek(int fd, off_t offset, int whence);
+int Fstat(int fd, struct stat* st);
+int Stat(const char* path, struct stat* st);
+int Lstat(const char* path, struct stat* st);
+int Rename(const char* from, const char* to);
+int Unlink(const char* path);
+int Futimens(int fd, const struct timespec times[2]);
+int Fsync(int fd);
+int Fchmod(int fd, mode_t mode);
+int Fchown(int fd, uid_t owner, gid_t group);
+int Mkdir(const char* path, mode_t mode);
+// A listing of the directory open on fd, which it then owns; nullptr with
+// fd still the caller's on failure.
+DIR* OpenDirectory(int fd);
+// The next entry, or nullptr at the end (errno 0) or on an error.
+struct dirent* ReadDirectory(DIR* dir);
+int CloseDirectory(DIR* dir);
+
+// Moves count bytes through Read / Write, retrying EINTR and partial
+// transfers. Returns the bytes moved: count, fewer when the file ends
+// (read) or the system refuses the rest (errno tells why), or -1 when an
+// error came before any byte moved.
 long ReadFully(int fd, void* buf, size_t count);
 long WriteFully(int fd, const void* buf, size_t count);
-// ReadFully from offset on through ops().pread, the file position untouched.
+// ReadFully from offset on through Pread, the file position untouched.
 long ReadFullyAt(int fd, void* buf, size_t count, off_t offset);
+
+// A C stream on fd whose reads, writes, seeks and close go through the calls
+// above, for programs that do their I/O with stdio. mode is fopen's ("r",
+// "w", "rb" ...). The stream owns fd; nullptr (fd still the caller's) when
+// no stream could be made.
+std::FILE* Stream(int fd, const char* mode);
 
 }  // namespace win::sys

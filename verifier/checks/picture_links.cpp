@@ -13,6 +13,7 @@
 
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/sys.h"
 #include "platform/names.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/file_references.h"
@@ -216,7 +217,7 @@ bool IsPictureLinkFile(const char* name) {
   if (handle == win::HFILE_ERROR) return false;
   // The identity is the opened file's, whatever the name stands for now.
   struct stat opened;
-  const bool keep = regular && fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode);
+  const bool keep = regular && win::sys::Fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode);
   timespec readAt{};
   clock_gettime(CLOCK_REALTIME, &readAt);
   char magic[8] = {};

@@ -32,7 +32,7 @@ win::DWORD ReadText(win::HFILE file, char* text, win::DWORD count) {
   const unsigned readers = count >= SlicedFrom ? app::PiecesFor(units, 2, MaxReaders) : 1;
   struct stat st;
   const long start = readers > 1 ? win::_llseek(file, 0, win::FILE_CURRENT) : -1;
-  if (readers < 2 || start < 0 || fstat(file, &st) != 0 || !S_ISREG(st.st_mode))
+  if (readers < 2 || start < 0 || win::sys::Fstat(file, &st) != 0 || !S_ISREG(st.st_mode))
     return app::ReadBlock(file, text, count);
 
   const std::size_t slice = (units + readers - 1) / readers * SliceUnit;

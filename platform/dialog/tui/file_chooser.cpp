@@ -9,18 +9,19 @@
 #include "platform/dialog/tui/shown_text.h"
 #include "platform/dialog/tui/terminal_box.h"
 #include "platform/files.h"
+#include "platform/sys.h"
 
 namespace win::tui {
 namespace {
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return win::sys::Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return win::sys::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 template <class W>
