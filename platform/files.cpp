@@ -54,6 +54,13 @@ int OpenPath(const std::string& path, int flags, struct stat* opened) {
     errno = EISDIR;
     return -1;
   }
+  // Opened for reading and writing, a FIFO is its own reader: it takes
+  // writes until its buffer is full and then waits for ever. Opened for
+  // writing alone, it is refused at once when nobody reads it.
+  if ((flags & O_ACCMODE) == O_RDWR && S_ISFIFO(st.st_mode)) {
+    sys::Close(fd);
+    return OpenPath(path, (flags & ~O_ACCMODE) | O_WRONLY, opened);
+  }
   fcntl(fd, F_SETFL, flags);
   return fd;
 }
@@ -115,9 +122,11 @@ bool ValidDosDateTime(WORD date, WORD time) {
 HFILE OpenFile(const char* name, UINT mode) {
   if (name == nullptr || *name == '\0') return HFILE_ERROR;
   const UINT access = mode & AccessMask;
+  const int append = (mode & OF_APPEND) != 0 ? O_APPEND : 0;
   if ((mode & (OF_DELETE | OF_CREATE | OF_EXIST)) == 0) {
     if (access == AccessMask) return HFILE_ERROR;
-    const int flags = access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY;
+    const int flags =
+        (access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY) | append;
     struct stat opened;
     const int fd = OpenExisting(name, flags, &opened);
     if (fd < 0) return HFILE_ERROR;
@@ -144,7 +153,8 @@ HFILE OpenFile(const char* name, UINT mode) {
 
   if (access == AccessMask) return HFILE_ERROR;
 
-  const int flags = (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+  const int flags =
+      (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | (append != 0 ? O_APPEND : O_TRUNC);
   struct stat opened;
   int fd = OpenPath(path, flags, &opened);
   // Even a failed open may have created the file.
@@ -198,6 +208,31 @@ long FileLength(HFILE file) {
   struct stat st;
   if (sys::Fstat(file, &st) != 0) return -1;
   return static_cast<long>(st.st_size);
+}
+
+int GetFileIdentity(HFILE file, FileIdentity* identity) {
+  struct stat st;
+  if (identity == nullptr || sys::Fstat(file, &st) != 0) return 0;
+  identity->device = st.st_dev;
+  identity->inode = st.st_ino;
+  identity->regular = S_ISREG(st.st_mode);
+  identity->size = st.st_size;
+  return 1;
+}
+
+int DeleteFileIfSame(const char* name, const FileIdentity& identity) {
+  std::string path;
+  struct stat st;
+  bool found = false;
+  if (!identity.regular || !ResolveName(name, &path, &st, &found) || !found) return 0;
+  // Looked at just before the unlink, and without following a link: what
+  // goes is the file that was written, never what a name now points to.
+  if (sys::Lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_dev != identity.device || st.st_ino != identity.inode)
+    return 0;
+  if (sys::Unlink(path.c_str()) != 0) return 0;
+  names::NoteNamesChanged();
+  return 1;
 }
 
 void ToDosDateTime(long long unixTime, WORD* date, WORD* time) {

@@ -18,6 +18,10 @@ enum : UINT {
   OF_DELETE = 0x0200,
   OF_CREATE = 0x1000,
   OF_EXIST = 0x4000,
+  // Ours, not DOS's: every write goes to the end of the file at once, so
+  // that two programs appending to one file never overwrite each other.
+  // With OF_CREATE an existing file is kept, not emptied.
+  OF_APPEND = 0x10000,
 };
 
 // _llseek origins.
@@ -32,8 +36,11 @@ enum : UINT {
 };
 constexpr UINT INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
-// Returns a handle, or HFILE_ERROR. The name is a DOS name (drive letter,
-// either separator, any case) or a native path.
+// Returns a handle, or HFILE_ERROR with errno telling why. The name is a
+// DOS name (drive letter, either separator, any case) or a native path.
+// A FIFO opened for writing without a reader is refused (ENXIO) rather
+// than waited for, and for writing a FIFO or a device is never opened for
+// reading too (a write would otherwise wait on a reader that is itself).
 // A directory is never opened as a file. OF_EXIST only looks (nothing is
 // opened, so a FIFO cannot block it) and, like OF_DELETE, returns 1 on
 // success, which is no handle. Handles are not inherited by programs that
@@ -51,6 +58,23 @@ HFILE _lclose(HFILE file);
 
 // Size of an open file in bytes, or -1.
 long FileLength(HFILE file);
+
+// Which file a handle is open on, so that a name can later be checked to
+// still be that file.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool regular = false;  // an ordinary file (not a device, FIFO or socket)
+  long long size = 0;
+};
+// 1 with *identity filled in, or 0.
+int GetFileIdentity(HFILE file, FileIdentity* identity);
+
+// Deletes the regular file that `name` resolves to, but only while that
+// name is the very file `identity` describes (not a link to it, not a
+// file put there since). Returns 1 when deleted; 0 leaves everything as it
+// was.
+int DeleteFileIfSame(const char* name, const FileIdentity& identity);
 
 // DOS date and time words of an open file: 1 on success, 0 on failure.
 // Setting needs no write access to the handle; words that name no moment

@@ -3,9 +3,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/dialog.h"
@@ -41,6 +43,7 @@ struct BatchState {
   bool dialogRan = false;
   bool failed = false;       // a run or a domain list could not be done
   bool foundErrors = false;  // a run ended with errors counted
+  int outputError = 0;       // the first failed write to standard output (errno)
   bool progressEnabled = false;
   bool progressShown = false;
   Clock::time_point progressTime{};
@@ -149,7 +152,27 @@ void PrintVerdict(const checks::Verdict& verdict) {
       verdict.document == checks::report.CurrentIdeFile ? batch.displayName : verdict.document;
   const std::string line =
       FormatVerdictLine(file, batch.lines.Locate(verdict.offset), verdict, run.InDocumentHeader);
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() && batch.outputError == 0)
+    batch.outputError = errno != 0 ? errno : EIO;
+}
+
+// Standard output is flushed and checked once more at the end: a verdict
+// that never reached it must not pass for a clean run.
+bool OutputWritten() {
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && batch.outputError == 0)
+    batch.outputError = errno != 0 ? errno : EIO;
+  if (batch.outputError == 0) return true;
+  Complain(std::string("write error on standard output: ") + std::strerror(batch.outputError));
+  return false;
+}
+
+// The box says the report could not be opened; say why where the reason is
+// not one the user would guess.
+void ExplainReportNotOpened() {
+  if (run.LastResult != RunResult::ReportNotOpened || run.ReportOpenError != ENXIO) return;
+  Complain(run.OutputName + ": nothing is reading this FIFO; start its reader first");
 }
 
 // ---- the driver ----
@@ -217,6 +240,7 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     batch.displayName = DisplayName(entry);
     win::user::Click(dialog, IDC_STARTVERIFY);
     ClearProgress();
+    ExplainReportNotOpened();
     if (run.LastResult != RunResult::Completed) batch.failed = true;
     if (checks::report.FileErrorCount > 0) batch.foundErrors = true;
   }
@@ -255,9 +279,8 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
   checks::SetVerdictSink(nullptr);
   win::SetFrontEnd(previousFrontEnd);
   ClearProgress();
-  std::fflush(stdout);
 
-  if (!batch.dialogRan || batch.failed) return 1;
+  if (!OutputWritten() || !batch.dialogRan || batch.failed) return 1;
   return batch.verdicts > 0 || batch.foundErrors ? 2 : 0;
 }
 

@@ -1,6 +1,8 @@
 #include "verifier/app/start_verify.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -34,26 +36,20 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
-void WriteReportLine(const std::string& line) {
-  // Write errors on the report are not reported; the run goes on.
-  ReportWrite(report.ReportFile, line.data(), static_cast<win::DWORD>(line.size()));
-}
+using checks::WriteReportLine;
 
+// A report that cannot be closed may not hold what was written to it.
 void CloseReport() {
-  if (report.ReportFile != win::HFILE_ERROR) win::_lclose(report.ReportFile);
+  if (report.ReportFile != win::HFILE_ERROR && win::_lclose(report.ReportFile) != 0 &&
+      report.ReportWriteError == 0)
+    report.ReportWriteError = errno != 0 ? errno : EIO;
   report.ReportFile = win::HFILE_ERROR;
 }
 
 // A relative entry read from a domain list names a file from the list's
 // directory: make that current before the load resolves it.
 void EnterListDirectory(win::HWND dialog, int selected, const std::string& entry) {
-  const bool relative = !entry.empty() && entry[0] != '/' && entry[0] != '\\' &&
-                        !(entry.size() >= 2 && entry[1] == ':');
-  if (!relative) return;
-  const win::LRESULT place = win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_GETITEMDATA,
-                                                     static_cast<win::WPARAM>(selected), 0);
-  if (place <= 0 || static_cast<std::size_t>(place) > dialogState.ListDirectories.size()) return;
-  const std::string& directory = dialogState.ListDirectories[static_cast<std::size_t>(place) - 1];
+  const std::string directory = EntryDirectory(dialog, selected, entry);
   if (!directory.empty()) win::ChangeDirectory(directory.c_str());
 }
 
@@ -73,14 +69,21 @@ bool LoadSelectedDocument(win::HWND dialog) {
 }
 
 // Opens the report for appending, or replaces it after asking. Returns the
-// handle, or HFILE_ERROR with *refused telling whether the user said No.
+// handle, or HFILE_ERROR with *refused telling whether the user said No
+// (run.ReportOpenError tells why otherwise). Appends are atomic appends, so
+// two runs on one report never write over each other's entries; the
+// report is opened for writing only, so a FIFO without a reader is
+// refused instead of filling up with no end.
 win::HFILE OpenReport(bool append, bool* refused) {
   *refused = false;
+  run.ReportOpenError = 0;
   const char* name = run.OutputName.c_str();
   if (append) {
-    win::HFILE file = win::OpenFile(name, win::OF_READWRITE);
+    win::HFILE file = win::OpenFile(name, win::OF_WRITE | win::OF_APPEND);
     if (file == win::HFILE_ERROR) {
-      file = win::OpenFile(name, win::OF_CREATE | win::OF_READWRITE);
+      // Whatever made the open fail, an existing report is never emptied.
+      file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE | win::OF_APPEND);
+      if (file == win::HFILE_ERROR) run.ReportOpenError = errno;
       run.PreviousIdeFile.clear();
     }
     return file;
@@ -93,6 +96,7 @@ win::HFILE OpenReport(bool append, bool* refused) {
     }
   }
   const win::HFILE file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE);
+  if (file == win::HFILE_ERROR) run.ReportOpenError = errno;
   run.PreviousIdeFile.clear();
   return file;
 }
@@ -180,9 +184,13 @@ void StartVerify(win::HWND dialog) {
     ShowBox("Cannot open output file", "ERROR");
     return;
   }
-  // What the report held before this run decides whether a report without
-  // errors may be deleted at the end: earlier content is never thrown away.
-  const long previousSize = win::_llseek(report.ReportFile, 0, win::FILE_END);
+  // What the report was when opened decides whether a report without
+  // errors may be deleted at the end: earlier content is never thrown
+  // away, and neither is a name that is no ordinary file (a device, a FIFO).
+  win::FileIdentity opened;
+  const bool deletable = win::GetFileIdentity(report.ReportFile, &opened) != 0 &&
+                         opened.regular && opened.size == 0;
+  report.ReportWriteError = 0;
 
   checks::ClearCheckedPictureLinks();
   checks::ClearHotspotTextStart();
@@ -216,15 +224,22 @@ void StartVerify(win::HWND dialog) {
 
   CloseReport();
   run.PreviousIdeFile = report.CurrentIdeFile;
+  run.LastResult = RunResult::Completed;
+  if (report.ReportWriteError != 0) {
+    // Said once, and instead of the completion: the report is not whole.
+    run.LastResult = RunResult::ReportWriteFailed;
+    ShowBox("Could not write output file <" + run.OutputName + ">: " +
+                std::strerror(report.ReportWriteError) + ".\r\nThe report is incomplete.",
+            "ERROR");
+  }
   if (n > frameCount) {
-    ShowBox("Link Verification Complete", "Status");
+    if (run.LastResult == RunResult::Completed) ShowBox("Link Verification Complete", "Status");
     run.RunCompleted = true;
   }
-  if (report.FileErrorCount == 0 && !report.ReportAllMessages && previousSize <= 0) {
-    win::OpenFile(run.OutputName.c_str(), win::OF_DELETE);
+  if (report.FileErrorCount == 0 && !report.ReportAllMessages && deletable &&
+      win::DeleteFileIfSame(run.OutputName.c_str(), opened) != 0) {
     win::EnableDlgItem(dialog, IDC_VIEWOUTPUT, win::FALSE);
   }
-  run.LastResult = RunResult::Completed;
   if (run.VerifyAll) return;
   if (run.RunCompleted) {
     win::SetDlgItemInt(dialog, IDC_STARTFRAME, static_cast<win::UINT>(run.Start), win::FALSE);

@@ -19,6 +19,7 @@ enum class RunResult {
   ReportNotOpened,  // the report could not be opened or created
   InvalidStart,     // Start On Frame # out of range
   ReloadFailed,     // a check could not load the document again
+  ReportWriteFailed,  // the frames were verified, but the report is not whole
 };
 
 // Run state; several fields outlast a run (the dialog lives through many).
@@ -38,6 +39,8 @@ struct RunState {
   // True while the document header (before the first frame) is checked.
   bool InDocumentHeader = false;
   RunResult LastResult = RunResult::None;
+  // Why the report could not be opened (errno), when LastResult says so.
+  int ReportOpenError = 0;
   // Called once the run has loaded its document, while its text is the
   // current one (the batch command builds its line table then); empty in
   // the dialog program.

@@ -40,7 +40,10 @@ void FileSelectionChanged(win::HWND dialog) {
   const int selected = SelectedEntry(dialog, IDC_FILELIST);
   if (selected < 0 || !ListEntryString(dialog, IDC_FILELIST, selected, &entry)) return;
   if (run.OutputName.empty() || !Checked(dialog, IDC_APPEND)) {
-    run.OutputName = ProposedReportName(entry);
+    // Proposed from where the entry itself is found, so that the report
+    // lands beside the document whatever directory the load makes current.
+    const std::string directory = EntryDirectory(dialog, selected, entry);
+    run.OutputName = ProposedReportName(directory.empty() ? entry : directory + "/" + entry);
     win::SetDlgItemText(dialog, IDC_OUTPUTFILE, run.OutputName.c_str());
   }
   win::SetDlgItemText(dialog, IDC_STARTFRAME, "1");
@@ -106,6 +109,17 @@ std::string ProposedReportName(const std::string& entry) {
   std::string name = entry;
   if (!entry.empty() && entry[at] == '.') name.resize(at);
   return name + ".LNK";
+}
+
+std::string EntryDirectory(win::HWND dialog, int selected, const std::string& entry) {
+  const bool relative = !entry.empty() && entry[0] != '/' && entry[0] != '\\' &&
+                        !(entry.size() >= 2 && entry[1] == ':');
+  if (!relative) return std::string();
+  const win::LRESULT place = win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_GETITEMDATA,
+                                                     static_cast<win::WPARAM>(selected), 0);
+  if (place <= 0 || static_cast<std::size_t>(place) > dialogState.ListDirectories.size())
+    return std::string();
+  return dialogState.ListDirectories[static_cast<std::size_t>(place) - 1];
 }
 
 win::BOOL DLGPROCVERIFY(win::HWND dialog, win::UINT message, win::WPARAM wParam,

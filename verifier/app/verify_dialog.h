@@ -30,4 +30,9 @@ win::BOOL DLGPROCVERIFY(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 // extension (a dot in a directory name stays) followed by ".LNK".
 std::string ProposedReportName(const std::string& entry);
 
+// The directory that entry `selected` of the list, whose text is `entry`,
+// resolves from: its domain list's, when the entry is relative and came
+// from one; otherwise empty (the name is anchored or stands on its own).
+std::string EntryDirectory(win::HWND dialog, int selected, const std::string& entry);
+
 }  // namespace app

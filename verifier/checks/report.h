@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 #include "verifier/scanner/scanner.h"
@@ -19,13 +20,21 @@ struct ReportState {
   bool EntryNotFound = false;
   bool FrameHeaderWritten = false;
   char CurrentFrameLabel[66] = "";
-  std::uint16_t FrameErrorCount = 0;
-  std::uint16_t FileErrorCount = 0;
+  // Counted in 32 bits: a count that wrapped would show a wrong figure and
+  // could let a report full of errors be deleted as holding none.
+  std::uint32_t FrameErrorCount = 0;
+  std::uint32_t FileErrorCount = 0;
+  // The first write to the report that failed in this run (errno), or 0.
+  int ReportWriteError = 0;
   // The document being verified, as LoadIdeFile normalised it; the name by
   // which it is reloaded after a lookup in another document.
   std::string CurrentIdeFile;
 };
 extern ReportState report;
+
+// Appends one line to the report in one ReportWrite. A failed write is
+// kept in ReportWriteError for the run to tell; the run goes on.
+void WriteReportLine(std::string_view line);
 
 void WriteFrameHeader();
 void ReportTagEntry(const scanner::Table* table, int index, EntryKind kind);

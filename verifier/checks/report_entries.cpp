@@ -2,6 +2,7 @@
 // formatted on its own and reaches the report in one ReportWrite: nothing
 // is held back between lines, so a report cut short by a crash or a full
 // disk still ends on a whole line.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,15 +25,14 @@ constexpr std::string_view kNoteLine = "NOTE         : ";  // 9 blanks
 constexpr std::string_view kHeaderOpen = "*******  FRAME TO VERIFY:  '";
 constexpr std::string_view kHeaderClose = "'  *******\r\n";
 
-// Appends the pieces as one line; a short write drops the line and the
-// run goes on, as with every report line.
+// Appends the pieces as one line.
 void WriteLine(std::initializer_list<std::string_view> pieces) {
   std::string line;
   std::size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
   line.reserve(size);
   for (std::string_view piece : pieces) line.append(piece);
-  app::ReportWrite(report.ReportFile, line.data(), static_cast<win::DWORD>(line.size()));
+  WriteReportLine(line);
 }
 
 const scanner::AttributeEntry* EntryAt(const scanner::Table* table, int index) {
@@ -55,6 +55,15 @@ std::string_view FrameLabel() {
 }
 
 }  // namespace
+
+void WriteReportLine(std::string_view line) {
+  errno = 0;
+  if (app::ReportWrite(report.ReportFile, line.data(), static_cast<win::DWORD>(line.size())) ==
+          line.size() ||
+      report.ReportWriteError != 0)
+    return;
+  report.ReportWriteError = errno != 0 ? errno : EIO;
+}
 
 const char* EntryKindWord(EntryKind kind) {
   switch (kind) {
