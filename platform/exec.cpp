@@ -1,7 +1,9 @@
 // WinExec and RunAndWait: a command line becomes an argument vector by
 // splitting at blanks and nothing else, and the program is started with
 // fork and execv. No shell ever sees the line, so nothing in it (quotes,
-// ';', '|', '$(...)') means anything.
+// ';', '|', '$(...)') means anything. WinExecArgv and RunAndWaitArgv take
+// the vector itself, for callers that must hand over a name holding blanks
+// as one argument.
 #include "platform/exec.h"
 
 #include <errno.h>
@@ -23,6 +25,7 @@ namespace {
 
 struct ExecState {
   ExecHook hook;
+  ArgvExecHook argvHook;
   std::function<void()> beforeExec;
 };
 ExecState state;
@@ -238,15 +241,42 @@ int StartAndWait(std::vector<std::string> args) {
   return -1;
 }
 
-// The argument vector with the program resolved, or empty when the line
-// names no program that can be found.
-std::vector<std::string> ResolvedArgs(const char* commandLine) {
-  std::vector<std::string> words = Words(commandLine);
-  if (words.empty()) return words;
-  std::string program = FindProgramFile(words[0]);
+// The argument vector with the program resolved, or empty when it names
+// no program that can be found.
+std::vector<std::string> Resolved(std::vector<std::string> args) {
+  if (args.empty()) return args;
+  std::string program = FindProgramFile(args[0]);
   if (program.empty()) return {};
-  words[0] = std::move(program);
-  return words;
+  args[0] = std::move(program);
+  return args;
+}
+
+std::string JoinedByBlanks(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& a : argv) {
+    if (!line.empty()) line += ' ';
+    line += a;
+  }
+  return line;
+}
+
+// Whatever the program changed, it has done so by the time it ends.
+struct NamesChangedAtEnd {
+  ~NamesChangedAtEnd() { names::NoteNamesChanged(); }
+};
+
+UINT Detached(std::vector<std::string> args) {
+  args = Resolved(std::move(args));
+  if (args.empty()) return NotFound;
+  if (state.beforeExec) state.beforeExec();
+  return StartDetached(std::move(args));
+}
+
+int Waited(std::vector<std::string> args) {
+  args = Resolved(std::move(args));
+  if (args.empty()) return -1;
+  if (state.beforeExec) state.beforeExec();
+  return StartAndWait(std::move(args));
 }
 
 }  // namespace
@@ -257,22 +287,36 @@ UINT WinExec(const char* commandLine, int show) {
   if (state.hook) {
     return static_cast<UINT>(state.hook(commandLine != nullptr ? commandLine : "", show));
   }
-  std::vector<std::string> args = ResolvedArgs(commandLine);
-  if (args.empty()) return NotFound;
-  if (state.beforeExec) state.beforeExec();
-  return StartDetached(std::move(args));
+  return Detached(Words(commandLine));
 }
 
 int RunAndWait(const char* commandLine) {
-  // Whatever the program changed, it has done so by the time it ends.
-  struct Changed {
-    ~Changed() { names::NoteNamesChanged(); }
-  } changed;
+  const NamesChangedAtEnd changed;
   if (state.hook) return state.hook(commandLine != nullptr ? commandLine : "", SW_HIDE);
-  std::vector<std::string> args = ResolvedArgs(commandLine);
-  if (args.empty()) return -1;
-  if (state.beforeExec) state.beforeExec();
-  return StartAndWait(std::move(args));
+  return Waited(Words(commandLine));
+}
+
+UINT WinExecArgv(const std::vector<std::string>& argv, int show) {
+  names::NoteProgramStarted();
+  if (state.argvHook) return static_cast<UINT>(state.argvHook(argv, show));
+  if (state.hook) return static_cast<UINT>(state.hook(JoinedByBlanks(argv), show));
+  return Detached(argv);
+}
+
+int RunAndWaitArgv(const std::vector<std::string>& argv) {
+  const NamesChangedAtEnd changed;
+  if (state.argvHook) return state.argvHook(argv, SW_HIDE);
+  if (state.hook) return state.hook(JoinedByBlanks(argv), SW_HIDE);
+  return Waited(argv);
+}
+
+std::string FileArgument(const char* name) {
+  if (name == nullptr || *name == '\0') return std::string();
+  std::string path = ResolvePath(name);
+  if (path.empty() || path[0] == '/') return path;
+  std::string full = CurrentDirectory();
+  if (full.empty() || full.back() != '/') full += '/';
+  return full + path;
 }
 
 std::vector<std::string> SplitCommandLine(const char* commandLine) {
@@ -285,6 +329,8 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
 }
 
 void SetExecHook(ExecHook hook) { state.hook = std::move(hook); }
+
+void SetArgvExecHook(ArgvExecHook hook) { state.argvHook = std::move(hook); }
 
 void SetBeforeExecHook(std::function<void()> hook) { state.beforeExec = std::move(hook); }
 

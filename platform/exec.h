@@ -1,4 +1,5 @@
-// WinExec: start a program detached, without a shell.
+// WinExec: start a program detached, without a shell; and the same start
+// for a program and its arguments given one by one.
 #pragma once
 #include <functional>
 #include <string>
@@ -30,6 +31,26 @@ UINT WinExec(const char* commandLine, int show);
 // stay those of the caller.
 int RunAndWait(const char* commandLine);
 
+// The same start as WinExec for an argument vector: argv[0] names the
+// program and is found as WinExec finds it (drive map, case-insensitive
+// names, PATH for a bare name, NAME.EXE); every other element reaches the
+// program as one argument, exactly as given, blanks and all. Returns what
+// WinExec returns: above 31 started, 2 not found (an empty vector
+// included), 0 not started.
+UINT WinExecArgv(const std::vector<std::string>& argv, int show);
+
+// RunAndWait for an argument vector: the exit status, or -1 when the
+// program could not be found or started.
+int RunAndWaitArgv(const std::vector<std::string>& argv);
+
+// How a file name is given to a program as one argument: the native path
+// the name resolves to on disk (drive map, each existing component spelled
+// as it is on disk), made absolute from the current directory, so that it
+// starts with '/' and no program can take it for an option or a command.
+// Empty when the name is empty or names a drive that is not mapped: such a
+// name has no native path to give.
+std::string FileArgument(const char* name);
+
 // The argument vector WinExec makes of a command line (program resolved;
 // as written when it cannot be found).
 std::vector<std::string> SplitCommandLine(const char* commandLine);
@@ -40,6 +61,14 @@ std::vector<std::string> SplitCommandLine(const char* commandLine);
 // the real start.
 using ExecHook = std::function<int(const std::string& commandLine, int show)>;
 void SetExecHook(ExecHook hook);
+
+// The same for argument-vector starts: while set, WinExecArgv and
+// RunAndWaitArgv call it with the vector as given (program unresolved).
+// While only a command-line hook is set, they call that one with the
+// elements joined by blanks, so a test that records command lines still
+// starts nothing for real.
+using ArgvExecHook = std::function<int(const std::vector<std::string>& argv, int show)>;
+void SetArgvExecHook(ArgvExecHook hook);
 
 // Called before a program is started for real (the terminal front end
 // suspends its screen around RunAndWait, for instance).

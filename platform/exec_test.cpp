@@ -193,5 +193,115 @@ TEST_F(ExecTest, AHookRecordsInsteadOfStarting) {
   EXPECT_TRUE(Exists(out));
 }
 
+// A name that must reach the program whole: blanks, shell words and an
+// editor's command syntax are all one argument each.
+TEST_F(ExecTest, AnArgumentVectorReachesTheProgramElementByElement) {
+  Script("Bin/Rec.sh");
+  WriteFile(dir_ / "win.ini", "[Drives]\nC=" + dir_.path() + "\n");
+  ReloadDriveMap();
+  ASSERT_EQ(ChangeDirectory(dir_.path().c_str()), 0);
+  const std::string out = dir_ / "argv.txt";
+  const std::string pwned = dir_ / "pw";
+  const std::vector<std::string> argv = {
+      "C:\\BIN\\REC.SH", out, "my doc.ide", "/x/a.ide +!touch${IFS}" + pwned, "$(touch " + pwned + ")",
+      "", " lead and trail ", "tab\there"};
+
+  EXPECT_EQ(RunAndWaitArgv(argv), 3) << "the program's exit status";
+  const std::string expected = "my doc.ide\n/x/a.ide +!touch${IFS}" + pwned + "\n$(touch " + pwned +
+                               ")\n\n lead and trail \ntab\there\nstdin=/dev/null\n";
+  EXPECT_EQ(ReadFile(out).substr(0, expected.size()), expected);
+
+  const std::string detached = dir_ / "detached.txt";
+  std::vector<std::string> again = argv;
+  again[1] = detached;
+  EXPECT_GT(WinExecArgv(again, SW_SHOWNORMAL), 31u);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "nobody's child, as with WinExec";
+  EXPECT_EQ(errno, ECHILD);
+  const std::string got = AwaitFile(detached);
+  EXPECT_EQ(got.substr(0, expected.size()), expected);
+  EXPECT_NE(got.find("stdout=/dev/null\n"), std::string::npos) << got;
+  EXPECT_FALSE(Exists(pwned));
+}
+
+TEST_F(ExecTest, AnArgumentVectorFailsAsItsCommandLineWould) {
+  const std::string plain = Script("plain.txt", "just text\n", 0644);
+  setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
+  int before = 0;
+  SetBeforeExecHook([&before] { ++before; });
+  struct Case {
+    std::vector<std::string> argv;
+    UINT winExec;
+    int runAndWait;
+  };
+  const Case cases[] = {
+      {{dir_ / "missing", "arg"}, 2, -1},
+      {{"no-such-program-anywhere"}, 2, -1},
+      {{"Q:\\prog.exe"}, 2, -1},
+      {{}, 2, -1},
+      {{"", "arg"}, 2, -1},
+      {{plain, "arg"}, 0, -1},  // found, but cannot be run
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WinExecArgv(c.argv, SW_SHOWNORMAL), c.winExec) << c.argv.size();
+    EXPECT_EQ(RunAndWaitArgv(c.argv), c.runAndWait) << c.argv.size();
+  }
+  EXPECT_EQ(before, 2) << "only the program that was found was started";
+}
+
+TEST_F(ExecTest, ArgumentVectorHooksSeeTheVectorOrTheJoinedLine) {
+  const std::string rec = Script("rec");
+  const std::string out = dir_ / "never.txt";
+  const std::vector<std::string> argv = {rec, out, "two words"};
+  std::vector<std::string> lines;
+  SetExecHook([&lines](const std::string& line, int) {
+    lines.push_back(line);
+    return 40;
+  });
+  EXPECT_EQ(WinExecArgv(argv, SW_SHOWNORMAL), 40u);
+  EXPECT_EQ(RunAndWaitArgv(argv), 40);
+  EXPECT_EQ(lines, (std::vector<std::string>(2, rec + " " + out + " two words")));
+
+  std::vector<std::pair<std::vector<std::string>, int>> vectors;
+  SetArgvExecHook([&vectors](const std::vector<std::string>& v, int show) {
+    vectors.emplace_back(v, show);
+    return 50;
+  });
+  EXPECT_EQ(WinExecArgv(argv, SW_SHOWNORMAL), 50u);
+  EXPECT_EQ(RunAndWaitArgv(argv), 50);
+  SetArgvExecHook(nullptr);
+  ASSERT_EQ(vectors.size(), 2u);
+  EXPECT_EQ(vectors[0], std::make_pair(argv, static_cast<int>(SW_SHOWNORMAL)));
+  EXPECT_EQ(vectors[1], std::make_pair(argv, static_cast<int>(SW_HIDE)));
+  EXPECT_EQ(lines.size(), 2u) << "the vector hook comes first";
+  EXPECT_FALSE(Exists(out));
+}
+
+TEST_F(ExecTest, AFileArgumentIsTheNativeAbsolutePathSpelledAsOnDisk) {
+  WriteFile(dir_ / "Docs/My Doc.IDE", "x");
+  WriteFile(dir_ / "Docs/-rf", "x");
+  WriteFile(dir_ / "win.ini", "[Drives]\nD=" + dir_.path() + "/Docs\n");
+  ReloadDriveMap();
+  FlushNameCache();
+  ASSERT_EQ(ChangeDirectory((dir_ / "Docs").c_str()), 0);
+  const std::string docs = CurrentDirectory();
+  struct Case {
+    std::string name;
+    std::string argument;
+  };
+  const Case cases[] = {
+      {docs + "/my doc.ide", docs + "/My Doc.IDE"},  // lower-cased: the file on disk
+      {"my doc.ide", docs + "/My Doc.IDE"},          // relative: made absolute
+      {"D:\\MY DOC.IDE", docs + "/My Doc.IDE"},      // through the drive map
+      {"-rf", docs + "/-rf"},                        // never an option
+      {"+!touch x", docs + "/+!touch x"},            // nor an editor command
+      {"../docs/new.lnk", docs + "/../Docs/new.lnk"},  // a new file keeps its name
+      {"Q:/a.ide", ""},                              // no such drive
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileArgument(c.name.c_str()), c.argument) << c.name;
+  EXPECT_EQ(FileArgument(nullptr), "");
+}
+
 }  // namespace
 }  // namespace win
