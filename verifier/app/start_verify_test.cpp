@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/sys.h"
 #include "verifier/app/app_fixture.h"
 #include "verifier/app/resources.h"
 #include "verifier/checks/reference.h"
@@ -416,6 +419,136 @@ TEST_F(StartVerifyTest, RelativeDomainListEntriesAreFoundFromTheListsDirectory) 
       win::user::Select(dialog, IDC_FILELIST, entry);
       win::SetDlgItemText(dialog, IDC_OUTPUTFILE, report.c_str());
       EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"}) << "entry " << entry;
+    }
+    // The name proposed for an entry is found from where the entry is, so
+    // the report lands beside its document whatever the load made current.
+    win::user::Click(dialog, IDC_ALLMESSAGES);
+    win::user::Select(dialog, IDC_FILELIST, 1);
+    EXPECT_EQ(Fe::Text(dialog, IDC_OUTPUTFILE), Path("lists") + "/sub/b.LNK");
+    EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"});
+    EXPECT_EQ(ReadFile(Path("lists/sub/b.LNK")).rfind("\r\nFILE TO VERIFY:", 0), 0u);
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, ErrorCountsDoNotWrapAt65536) {
+  // Exactly 65,536 errors: a 16-bit count reads 0 and the report would go.
+  testing::DocShape shape;
+  std::string body;
+  for (int i = 0; i < 65536; ++i) body += "<HOTSPOT>GONE</HOTSPOT>\n";
+  shape.bodies[1] = body;
+  const std::string doc = Frames("many.ide", shape);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    Verify(dialog);
+    EXPECT_EQ(Fe::Text(dialog, IDC_FRAMEERRORS), "65536");
+    EXPECT_EQ(Fe::Text(dialog, IDC_FILEERRORS), "65536");
+    EXPECT_EQ(checks::report.FileErrorCount, 65536u);
+    EXPECT_EQ(Count(ReadFile(Path("many.LNK")), "NOT FOUND"), 65536u);
+    EXPECT_TRUE(Fe::Enabled(dialog, IDC_VIEWOUTPUT));
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+TEST_F(StartVerifyTest, AFailedReportWriteIsSaidOnceAndFailsTheRun) {
+  testing::DocShape shape;
+  shape.frames = 3;
+  for (int n = 1; n <= 3; ++n) shape.attrs[n] = "NEXT=\"LOST\"";
+  const std::string doc = Frames("doc.ide", shape);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    Verify(dialog);  // builds the index file, so that only report writes remain
+    frontEnd_.QueueAnswer(win::IDYES);
+    win::sys::FailNth(win::sys::Call::Write, 2, ENOSPC, true);
+    const auto boxes = Verify(dialog);
+    win::sys::Reset();
+    ASSERT_EQ(Captions(boxes), (std::vector<std::string>{"Warning", "ERROR"}));
+    EXPECT_EQ(boxes[1].text, "Could not write output file <" + Path("doc.LNK") +
+                                 ">: No space left on device.\r\nThe report is incomplete.");
+    EXPECT_EQ(run.LastResult, RunResult::ReportWriteFailed);
+    // What did reach the report stays.
+    EXPECT_EQ(ReadFile(Path("doc.LNK")), FileHeader(Normalized(doc)));
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+// For N = 1, 2, 3 ... the Nth call of one kind fails during a whole run
+// that appends to a report with earlier content and builds the index files
+// of two documents, until a run passes with no fault. After each: nothing
+// crashed, a failed write or rename was told in a box, the earlier report
+// content is whole, and a run without faults gives the full report again.
+TEST_F(StartVerifyTest, EveryFailedCallLeavesTheReportWholeAndIsToldOrHarmless) {
+  testing::DocShape other;
+  other.frames = 2;
+  Frames("other.ide", other);
+  testing::DocShape shape;
+  shape.frames = 4;
+  shape.attrs[1] = "NEXT=\"!other.ide!F2\"";
+  shape.attrs[2] = "NEXT=\"LOST\"";
+  shape.bodies[3] = "<HOTSPOT>F1</HOTSPOT> <HOTSPOT>GONE</HOTSPOT>";
+  const std::string doc = Frames("doc.ide", shape);
+  const std::string earlier = "earlier report\r\n";
+  const auto fresh = [&] {
+    Write("doc.LNK", earlier);
+    std::remove(Path("doc.FRM").c_str());
+    std::remove(Path("other.FRM").c_str());
+    win::FlushNameCache();
+  };
+  std::string expected;
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    win::user::Click(dialog, IDC_APPEND);
+    fresh();
+    Verify(dialog);
+    expected = ReadFile(Path("doc.LNK"));
+    ASSERT_EQ(run.LastResult, RunResult::Completed);
+    ASSERT_EQ(Count(expected, "NOT FOUND"), 2u);
+
+    using win::sys::Call;
+    const struct {
+      Call call;
+      int error;
+      bool mustBeTold;
+    } kinds[] = {{Call::Write, ENOSPC, true}, {Call::Rename, EIO, true},
+                 {Call::Read, EIO, false},    {Call::Open, EMFILE, false},
+                 {Call::Fstat, EIO, false},   {Call::Close, EIO, false}};
+    for (const auto& kind : kinds) {
+      bool completed = false;
+      for (long n = 1; n <= 400 && !completed; ++n) {
+        fresh();
+        run.PreviousIdeFile.clear();
+        win::sys::FailNth(kind.call, n, kind.error, kind.call == Call::Write);
+        const std::size_t boxesBefore = frontEnd_.boxes().size();
+        try {
+          Verify(dialog);
+        } catch (const win::ProgramExit&) {
+          // The end through an unrecoverable error is a failure told too.
+        }
+        const bool fired = win::sys::FaultFired();
+        win::sys::Reset();
+        const std::string report = ReadFile(Path("doc.LNK"));
+        const std::string where = "call kind " + std::to_string(static_cast<int>(kind.call)) +
+                                  ", failing call " + std::to_string(n);
+        EXPECT_EQ(report.rfind(earlier, 0), 0u) << where;
+        if (!fired) {
+          EXPECT_EQ(report, expected) << where;
+          completed = true;
+          break;
+        }
+        if (kind.mustBeTold) {
+          EXPECT_NE(run.LastResult, RunResult::Completed) << where;
+          bool told = false;
+          for (std::size_t b = boxesBefore; b < frontEnd_.boxes().size(); ++b)
+            told = told || frontEnd_.boxes()[b].caption != "Status";
+          EXPECT_TRUE(told) << where;
+        }
+        // The next run rebuilds whatever the failed one left torn.
+        fresh();
+        run.PreviousIdeFile.clear();
+        Verify(dialog);
+        EXPECT_EQ(ReadFile(Path("doc.LNK")), expected) << "after " << where;
+      }
+      EXPECT_TRUE(completed) << static_cast<int>(kind.call);
     }
     win::user::Click(dialog, IDC_EXIT);
   });

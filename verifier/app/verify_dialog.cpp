@@ -42,8 +42,10 @@ void FileSelectionChanged(win::HWND dialog) {
   if (run.OutputName.empty() || !Checked(dialog, IDC_APPEND)) {
     // Proposed from where the entry itself is found, so that the report
     // lands beside the document whatever directory the load makes current.
-    const std::string directory = EntryDirectory(dialog, selected, entry);
-    run.OutputName = ProposedReportName(directory.empty() ? entry : directory + "/" + entry);
+    std::string directory = EntryDirectory(dialog, selected, entry);
+    if (!directory.empty() && directory.back() != '/' && directory.back() != '\\')
+      directory.push_back('/');
+    run.OutputName = ProposedReportName(directory + entry);
     win::SetDlgItemText(dialog, IDC_OUTPUTFILE, run.OutputName.c_str());
   }
   win::SetDlgItemText(dialog, IDC_STARTFRAME, "1");
