@@ -146,6 +146,14 @@ HFILE OpenFile(const char* name, UINT mode) {
   if (!ResolveName(name, &path, &st, &found)) return HFILE_ERROR;
 
   if (mode & OF_DELETE) {
+    // Only an ordinary file is deleted: never a device, a FIFO or a socket
+    // that happens to carry the name.
+    struct stat named;
+    if (sys::Lstat(path.c_str(), &named) != 0) return HFILE_ERROR;
+    if (!S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
+      errno = EPERM;
+      return HFILE_ERROR;
+    }
     if (sys::Unlink(path.c_str()) != 0) return HFILE_ERROR;
     names::NoteNamesChanged();
     return DoneNoHandle;

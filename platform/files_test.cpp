@@ -156,6 +156,78 @@ TEST_F(FilesTest, FifoDoesNotHangOpen) {
   }
 }
 
+TEST_F(FilesTest, NamesThatAreNoOrdinaryFileAreWrittenInPlaceAndNeverDeleted) {
+  const std::string fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // Without a reader, writing is refused at once, whatever the mode asks.
+  for (UINT mode : {UINT{OF_WRITE}, UINT{OF_READWRITE}, UINT{OF_CREATE | OF_WRITE},
+                    UINT{OF_WRITE | OF_APPEND}, UINT{OF_CREATE | OF_READWRITE}}) {
+    errno = 0;
+    EXPECT_EQ(OpenFile(fifo.c_str(), mode), HFILE_ERROR) << mode;
+    EXPECT_EQ(errno, ENXIO) << mode;
+  }
+  EXPECT_EQ(OpenFile(fifo.c_str(), OF_DELETE), HFILE_ERROR);
+  EXPECT_TRUE(Exists(fifo));
+
+  // With a reader it is written, write-only, so it never reads itself.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  HFILE h = OpenFile(fifo.c_str(), OF_READWRITE);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(fcntl(h, F_GETFL) & O_ACCMODE, O_WRONLY);
+  FileIdentity id;
+  ASSERT_EQ(GetFileIdentity(h, &id), 1);
+  EXPECT_FALSE(id.regular);
+  EXPECT_EQ(_lwrite(h, "ab", 2), 2);
+  EXPECT_EQ(_lclose(h), 0);
+  char got[2];
+  EXPECT_EQ(read(reader, got, 2), 2);
+  close(reader);
+  EXPECT_EQ(DeleteFileIfSame(fifo.c_str(), id), 0);
+  EXPECT_TRUE(Exists(fifo));
+}
+
+TEST_F(FilesTest, AppendsGoToTheEndWhateverElseWroteAndCreatingKeepsTheFile) {
+  const std::string f = dir_ / "log.txt";
+  WriteFile(f, "old\n");
+  HFILE a = OpenFile(f.c_str(), OF_CREATE | OF_WRITE | OF_APPEND);
+  HFILE b = OpenFile(f.c_str(), OF_WRITE | OF_APPEND);
+  ASSERT_NE(a, HFILE_ERROR);
+  ASSERT_NE(b, HFILE_ERROR);
+  EXPECT_EQ(_lwrite(a, "a1\n", 3), 3);
+  EXPECT_EQ(_lwrite(b, "b1\n", 3), 3);
+  EXPECT_EQ(_lwrite(a, "a2\n", 3), 3);
+  _lclose(a);
+  _lclose(b);
+  EXPECT_EQ(ReadFile(f), "old\na1\nb1\na2\n");
+}
+
+TEST_F(FilesTest, DeleteFileIfSameDeletesOnlyTheFileThatWasOpened) {
+  const std::string f = dir_ / "r.lnk";
+  WriteFile(f, "");
+  HFILE h = OpenFile(f.c_str(), OF_WRITE);
+  ASSERT_NE(h, HFILE_ERROR);
+  FileIdentity id;
+  ASSERT_EQ(GetFileIdentity(h, &id), 1);
+  _lclose(h);
+  EXPECT_TRUE(id.regular);
+
+  // Another file put in its place since, or a link to it, is not deleted.
+  const std::string moved = dir_ / "moved.lnk";
+  ASSERT_EQ(rename(f.c_str(), moved.c_str()), 0);
+  WriteFile(f, "someone else's");
+  FlushNameCache();
+  EXPECT_EQ(DeleteFileIfSame(f.c_str(), id), 0);
+  EXPECT_EQ(ReadFile(f), "someone else's");
+  ASSERT_EQ(unlink(f.c_str()), 0);
+  ASSERT_EQ(symlink(moved.c_str(), f.c_str()), 0);
+  FlushNameCache();
+  EXPECT_EQ(DeleteFileIfSame(f.c_str(), id), 0);
+  EXPECT_TRUE(Exists(moved));
+  EXPECT_EQ(DeleteFileIfSame(moved.c_str(), id), 1);
+  EXPECT_FALSE(Exists(moved));
+}
+
 TEST_F(FilesTest, CloseRefusesHandlesItDidNotOpen) {
   int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
