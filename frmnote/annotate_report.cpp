@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "frmnote/system_calls.h"
-
 namespace frmnote {
 namespace {
 
@@ -13,8 +11,10 @@ constexpr char kMessageStart[] = "SGMLS:";
 constexpr char kLineMark[] = ", LINE";
 constexpr std::size_t kDigitsBehindLineMark = 7;  // ", LINE" and one more character
 
+// The stream's error flag counts too: a failed write that stdio made while
+// flushing its buffer need not shorten the count fwrite returns.
 bool Write(std::FILE* out, const char* data, std::size_t size) {
-  return size == 0 || gSystem.write(data, size, out) == size;
+  return size == 0 || (std::fwrite(data, 1, size, out) == size && !std::ferror(out));
 }
 
 bool Write(std::FILE* out, const char* text) { return Write(out, text, std::strlen(text)); }

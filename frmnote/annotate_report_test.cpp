@@ -1,14 +1,16 @@
 #include "frmnote/annotate_report.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "frmnote/system_calls.h"
+#include "platform/sys.h"
 
 namespace frmnote {
 namespace {
@@ -100,11 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BinaryBytesAreCopiedAndSearched", kBinary, kBinary + kIntro}),
     [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
+// A full disk under the output stream: the failed write is told at once,
+// not lost in the stream's buffer.
 TEST(AnnotateReportFailureTest, WriteFailureIsReported) {
-  gSystem.write = [](const void*, std::size_t, std::FILE*) -> std::size_t { return 0; };
-  Output out = Annotate("sgmls: a, line 3\n", TwoFrames());
-  gSystem = DefaultSystemCalls();
-  EXPECT_EQ(out.status, Annotation::WriteFailed);
+  std::string report = "sgmls: a, line 3\n";
+  std::FILE* in = fmemopen(report.data(), report.size(), "r");
+  std::FILE* out = win::sys::Stream(win::sys::Open("/dev/null", O_WRONLY), "w");
+  ASSERT_NE(out, nullptr);
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  win::sys::FailNth(win::sys::Call::Write, 1, ENOSPC, /*sticky=*/true);
+  LineReader reader;
+  reader.file = in;
+  EXPECT_EQ(AnnotateReport(reader, out, TwoFrames()), Annotation::WriteFailed);
+  EXPECT_TRUE(win::sys::FaultFired());
+  win::sys::Reset();
+  std::fclose(in);
+  std::fclose(out);
 }
 
 TEST(ReadErrorLineTest, TakesTheDigitsSevenCharactersBehindTheMark) {

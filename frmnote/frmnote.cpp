@@ -1,7 +1,9 @@
 #include "frmnote/frmnote.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <memory>
 
@@ -9,6 +11,8 @@
 #include "frmnote/frame_labels.h"
 #include "frmnote/line_reader.h"
 #include "frmnote/system_calls.h"
+#include "platform/replace_file.h"
+#include "platform/sys.h"
 
 namespace frmnote {
 namespace {
@@ -21,29 +25,38 @@ void CannotWrite(std::FILE* err, const char* name) {
   std::fprintf(err, "\nERROR: could not open <%s> for writing\n", name);
 }
 
-// Whether `name` is the file described by `file` (the same file under another
-// name, or through a link), so that creating `name` would empty that file.
-bool SameFile(const struct stat& file, const char* name) {
-  struct stat named;
-  return file.st_ino != 0 && stat(name, &named) == 0 && named.st_dev == file.st_dev &&
-         named.st_ino == file.st_ino;
+// The temporary file this run created, told by device and inode so that the
+// run never reads back, or deletes, a file that took its name afterwards.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+bool IsFile(const struct stat& info, const FileId& id) {
+  return S_ISREG(info.st_mode) && info.st_dev == id.device && info.st_ino == id.inode;
+}
+
+// Deletes `name` when it is still the file this run created. Returns true
+// when it is gone (also when someone else removed it), false when it stays.
+bool RemoveTemporary(const char* name, const FileId& id) {
+  struct stat info;
+  if (win::sys::Lstat(name, &info) != 0) return errno == ENOENT;
+  return IsFile(info, id) && win::sys::Unlink(name) == 0;
 }
 
 // Pass 1. Returns true with at least one record in `table` when pass 2 is to
 // run; otherwise the run is over (its message, if any, printed).
-bool ReadFrameLabels(const char* ideName, FrameTable& table, struct stat& ideFile,
-                     std::FILE* err) {
+bool ReadFrameLabels(const char* ideName, FrameTable& table, std::FILE* err) {
   std::FILE* ide = OpenForReading(ideName);
   if (ide == nullptr) {
     CannotRead(err, ideName);
     return false;
   }
   std::fputs("\nFinding ZUVA frame labels ...", err);
-  if (fstat(fileno(ide), &ideFile) != 0) ideFile = {};
   auto reader = std::make_unique<LineReader>();
   reader->file = ide;
   LabelScan status = FindFrameLabels(*reader, table);
-  gSystem.close(ide);
+  std::fclose(ide);
   switch (status) {
     case LabelScan::Done:
       return !table.records.empty();
@@ -62,27 +75,41 @@ bool ReadFrameLabels(const char* ideName, FrameTable& table, struct stat& ideFil
   return false;
 }
 
+// Creates the temporary file for writing. It is created exclusively and not
+// through a link: a name that exists already may be another run's temporary
+// file in this directory, or one of the inputs, and neither may be emptied.
+// Returns the stream, or nullptr with nothing created.
+std::FILE* CreateTemporary(const char* name, FileId* id) {
+  const int fd =
+      win::sys::Open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  std::FILE* out = nullptr;
+  if (win::sys::Fstat(fd, &info) == 0) {
+    *id = FileId{info.st_dev, info.st_ino};
+    out = win::sys::Stream(fd, "w");
+  }
+  if (out == nullptr) {
+    // Made a moment ago by this run and not yet written: still ours.
+    win::sys::Close(fd);
+    win::sys::Unlink(name);
+  }
+  return out;
+}
+
 // Pass 2 into `temporaryName`. Returns true when the temporary file holds the
-// whole annotated report; otherwise the report is untouched and a temporary
-// file this run wrote is gone.
+// whole annotated report and *temporary tells it; otherwise the report is
+// untouched and no temporary file of this run is left.
 bool WriteAnnotatedReport(const char* reportName, const char* temporaryName,
-                          const FrameTable& table, const struct stat& ideFile, std::FILE* err) {
+                          const FrameTable& table, FileId* temporary, std::FILE* err) {
   std::FILE* report = OpenForReading(reportName);
   if (report == nullptr) {
     CannotRead(err, reportName);
     return false;
   }
-  // Creating the temporary file empties it; it must not be one of the inputs.
-  struct stat reportFile = {};
-  fstat(fileno(report), &reportFile);
-  if (SameFile(reportFile, temporaryName) || SameFile(ideFile, temporaryName)) {
-    gSystem.close(report);
-    CannotWrite(err, temporaryName);
-    return false;
-  }
-  std::FILE* out = gSystem.open(temporaryName, "w");
+  std::FILE* out = CreateTemporary(temporaryName, temporary);
   if (out == nullptr) {
-    gSystem.close(report);
+    std::fclose(report);
     CannotWrite(err, temporaryName);
     return false;
   }
@@ -90,44 +117,67 @@ bool WriteAnnotatedReport(const char* reportName, const char* temporaryName,
   auto reader = std::make_unique<LineReader>();
   reader->file = report;
   Annotation status = AnnotateReport(*reader, out, table);
-  gSystem.close(report);
-  bool closed = gSystem.close(out) == 0;
+  std::fclose(report);
+  // fclose does not tell of a write that failed in an earlier flush.
+  bool written = std::fflush(out) == 0 && !std::ferror(out);
+  bool closed = std::fclose(out) == 0 && written;
   if (status == Annotation::Done && closed) return true;
   if (status == Annotation::ReadFailed)
     CannotRead(err, reportName);
   else
     CannotWrite(err, temporaryName);
-  gSystem.remove(temporaryName);
+  RemoveTemporary(temporaryName, *temporary);
   return false;
 }
 
-// Copies the temporary file back over the report, line by line. Returns true
-// when the report holds all of it; otherwise the temporary file stays.
-bool CopyBack(const char* temporaryName, const char* reportName, std::FILE* err) {
-  std::FILE* from = OpenForReading(temporaryName);
-  if (from == nullptr) {
+// Moves every byte of `from` to `to`. Returns 1, 0 when `from` could not be
+// read, or -1 when `to` did not take it all.
+int CopyAll(int from, int to) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  auto buffer = std::make_unique<char[]>(kPiece);
+  for (;;) {
+    ssize_t n = win::sys::Read(from, buffer.get(), kPiece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return 0;
+    if (n == 0) return 1;
+    if (win::sys::WriteFully(to, buffer.get(), static_cast<std::size_t>(n)) != n) return -1;
+  }
+}
+
+// Replaces the report with the temporary file's contents: they go to a new
+// file beside the report, which is flushed and renamed over it, so that a
+// kill or a full disk leaves the report as it was. Returns true when the
+// report holds the annotated text; otherwise the report is as it was and the
+// temporary file stays.
+bool CopyBack(const char* temporaryName, const FileId& temporary, const char* reportName,
+              std::FILE* err) {
+  const int from = win::sys::Open(temporaryName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info;
+  if (from < 0 || win::sys::Fstat(from, &info) != 0 || !IsFile(info, temporary)) {
+    if (from >= 0) win::sys::Close(from);
     CannotRead(err, temporaryName);
     return false;
   }
-  std::FILE* to = gSystem.open(reportName, "w");
-  if (to == nullptr) {
-    gSystem.close(from);
+  win::ReplaceOptions options;
+  options.followLink = true;  // a linked report is replaced where it lies
+  options.flush = true;
+  win::Replacement replacement;
+  if (win::BeginReplace(reportName, options, &replacement) == 0) {
+    win::sys::Close(from);
     CannotWrite(err, reportName);
     return false;
   }
-  auto reader = std::make_unique<LineReader>();
-  reader->file = from;
-  bool written = true;
-  while (written && ReadLine(*reader)) {
-    written = gSystem.write(reader->text, reader->length, to) == reader->length;
-  }
-  gSystem.close(from);
-  written = gSystem.close(to) == 0 && written;
-  if (reader->readFailed) {
-    CannotRead(err, temporaryName);
+  const int copied = CopyAll(from, replacement.fd);
+  win::sys::Close(from);
+  if (copied != 1) {
+    win::AbandonReplace(&replacement);
+    if (copied == 0)
+      CannotRead(err, temporaryName);
+    else
+      CannotWrite(err, reportName);
     return false;
   }
-  if (!written) {
+  if (win::CommitReplace(&replacement) == 0) {
     CannotWrite(err, reportName);
     return false;
   }
@@ -138,11 +188,11 @@ bool CopyBack(const char* temporaryName, const char* reportName, std::FILE* err)
 
 int Run(const char* ideName, const char* reportName, const char* temporaryName, std::FILE* err) {
   FrameTable table;
-  struct stat ideFile = {};
-  if (!ReadFrameLabels(ideName, table, ideFile, err)) return 0;
-  if (!WriteAnnotatedReport(reportName, temporaryName, table, ideFile, err)) return 0;
-  if (!CopyBack(temporaryName, reportName, err)) return 0;
-  if (gSystem.remove(temporaryName) != 0) {
+  if (!ReadFrameLabels(ideName, table, err)) return 0;
+  FileId temporary;
+  if (!WriteAnnotatedReport(reportName, temporaryName, table, &temporary, err)) return 0;
+  if (!CopyBack(temporaryName, temporary, reportName, err)) return 0;
+  if (!RemoveTemporary(temporaryName, temporary)) {
     std::fprintf(err, "\nERROR: could not delete <%s>\n", temporaryName);
     return 1;
   }

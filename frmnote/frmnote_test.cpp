@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "frmnote/system_calls.h"
+#include "platform/sys.h"
 
 namespace frmnote {
 namespace {
 
 namespace fs = std::filesystem;
+using win::sys::Call;
 
 const char kIde[] = "<FILE>\n<FRAME LABEL=\"Intro\">\n\n\n<FRAME LABEL='Next'>\n";
 const char kReport[] = "sgmls: SGML error at doc.ide, line 6 at \">\":\n        Bad tag\n";
@@ -38,6 +43,7 @@ class RunTest : public testing::Test {
     Write(report_, kReport);
   }
   void TearDown() override {
+    win::sys::Reset();
     gSystem = DefaultSystemCalls();
     fs::remove_all(dir_);
   }
@@ -64,8 +70,18 @@ class RunTest : public testing::Test {
     return status;
   }
 
-  std::string Both() const {
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  static std::string Both() {
     return "\nFinding ZUVA frame labels ...\n\nInserting frame labels into SGMLS output file ...";
+  }
+  std::string CannotWrite(const std::string& name) const {
+    return "\nERROR: could not open <" + name + "> for writing\n";
   }
 
   fs::path dir_;
@@ -76,7 +92,25 @@ TEST_F(RunTest, ReplacesTheReportAndDeletesTheTemporaryFile) {
   EXPECT_EQ(RunFrmnote(), 0);
   EXPECT_EQ(messages_, Both());
   EXPECT_EQ(Read(report_), kAnnotated);
-  EXPECT_FALSE(fs::exists(temporary_));
+  EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
+  // What the user owns reaches the disk before it replaces the report.
+  EXPECT_GE(win::sys::CallCount(Call::Fsync), 1);
+}
+
+TEST_F(RunTest, TheReportKeepsItsModeAndALinkStaysALink) {
+  fs::create_directory(dir_ / "real");
+  const std::string real = (dir_ / "real" / "doc.err").string();
+  fs::rename(report_, real);
+  fs::create_symlink("real/doc.err", report_);
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  EXPECT_EQ(RunFrmnote(), 0);
+  EXPECT_EQ(messages_, Both());
+  EXPECT_TRUE(fs::is_symlink(report_));
+  EXPECT_EQ(Read(real), kAnnotated);
+  struct stat info;
+  ASSERT_EQ(stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(fs::directory_iterator(dir_ / "real")->path().filename(), "doc.err");
 }
 
 TEST_F(RunTest, WithoutFramesTheReportIsNotTouched) {
@@ -84,7 +118,7 @@ TEST_F(RunTest, WithoutFramesTheReportIsNotTouched) {
   EXPECT_EQ(RunFrmnote(), 0);
   EXPECT_EQ(messages_, "\nFinding ZUVA frame labels ...");
   EXPECT_EQ(Read(report_), kReport);
-  EXPECT_FALSE(fs::exists(temporary_));
+  EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
 }
 
 // Before the copy back begins, every failure leaves the report as it was and
@@ -100,92 +134,163 @@ TEST_F(RunTest, FailureBeforeTheCopyBackLeavesTheReport) {
        "\nFinding ZUVA frame labels ...\nERROR: memory allocation failure - too many frame "
        "labels in IDE file\n"},
       {"temporary file cannot be written",
-       [] {
-         gSystem.write = [](const void*, std::size_t, std::FILE*) -> std::size_t { return 0; };
-       },
-       ""},
-      {"temporary file cannot be flushed",
-       [] {
-         gSystem.close = [](std::FILE* file) {
-           int result = std::fclose(file);
-           return result == 0 ? EOF : result;
-         };
-       },
-       ""},
+       [] { win::sys::FailNth(Call::Write, 1, ENOSPC, /*sticky=*/true); }, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.inject();
     EXPECT_EQ(RunFrmnote(), 0);
+    win::sys::Reset();
     gSystem = DefaultSystemCalls();
-    std::string expected = c.messages.empty()
-                               ? Both() + "\nERROR: could not open <" + temporary_ + "> for writing\n"
-                               : c.messages;
-    EXPECT_EQ(messages_, expected);
+    EXPECT_EQ(messages_, c.messages.empty() ? Both() + CannotWrite(temporary_) : c.messages);
     EXPECT_EQ(Read(report_), kReport);
-    EXPECT_FALSE(fs::exists(temporary_));
+    EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
   }
 }
 
-TEST_F(RunTest, TemporaryNameThatIsAnInputIsRefused) {
-  for (const std::string* input : {&report_, &ide_}) {
-    std::string kept = Read(*input);
-    fs::create_hard_link(*input, temporary_);
+// A temporary name that is taken is never opened for writing: it may be
+// another run's temporary file in this directory, an input, or a link to
+// anywhere. The run stops before its second pass and touches nothing.
+TEST_F(RunTest, ATakenTemporaryNameStopsTheRunAndIsLeftAlone) {
+  const std::string elsewhere = (dir_ / "elsewhere").string();
+  struct {
+    const char* name;
+    void (*make)(const std::string& temporary, const std::string& report, const std::string& ide);
+  } cases[] = {
+      {"another run's temporary file",
+       [](const std::string& temporary, const std::string&, const std::string&) {
+         Write(temporary, "other run\n");
+       }},
+      {"a hard link to the report",
+       [](const std::string& temporary, const std::string& report, const std::string&) {
+         fs::create_hard_link(report, temporary);
+       }},
+      {"a hard link to the document",
+       [](const std::string& temporary, const std::string&, const std::string& ide) {
+         fs::create_hard_link(ide, temporary);
+       }},
+      {"a link to a file that does not exist",
+       [](const std::string& temporary, const std::string&, const std::string&) {
+         fs::create_symlink("elsewhere", temporary);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(temporary_, report_, ide_);
+    const std::string before = Read(temporary_);
     EXPECT_EQ(RunFrmnote(), 0);
-    EXPECT_EQ(messages_, "\nFinding ZUVA frame labels ...\nERROR: could not open <" + temporary_ +
-                             "> for writing\n");
-    EXPECT_EQ(Read(*input), kept);
+    EXPECT_EQ(messages_, "\nFinding ZUVA frame labels ..." + CannotWrite(temporary_));
+    EXPECT_EQ(Read(report_), kReport);
+    EXPECT_EQ(Read(ide_), kIde);
+    EXPECT_EQ(Read(temporary_), before);
+    EXPECT_FALSE(fs::exists(elsewhere));
     fs::remove(temporary_);
+    EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
   }
 }
 
-// Once the copy back has begun, the temporary file holds the only whole copy
-// of the annotated report, so it stays.
-TEST_F(RunTest, FailureDuringTheCopyBackKeepsTheTemporaryFile) {
-  static std::string reportName;
-  reportName = report_;
+// Failures of the copy back: the report stays as it was, and the temporary
+// file, as ever, stays in place with the annotated text.
+TEST_F(RunTest, FailureDuringTheCopyBackKeepsTheReportAndTheTemporaryFile) {
   struct {
     const char* name;
     void (*inject)();
   } cases[] = {
-      {"report cannot be opened for writing",
+      {"the report's place cannot be looked at",
+       [] { win::sys::FailNth(Call::Lstat, 1, EIO); }},
+      {"the new report takes only part of the text",
        [] {
-         gSystem.open = [](const char* name, const char* mode) -> std::FILE* {
-           if (reportName == name && mode[0] == 'w') return nullptr;
-           return std::fopen(name, mode);
+         // Writes to the new file beside the report fail; the others pass.
+         win::sys::ops().write = [](int fd, const void* data, size_t size) -> ssize_t {
+           char link[64], target[4096];
+           std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+           ssize_t n = readlink(link, target, sizeof target - 1);
+           target[n > 0 ? n : 0] = '\0';
+           if (std::string(target).find("/.doc.err.") != std::string::npos) {
+             errno = ENOSPC;
+             return -1;
+           }
+           return ::write(fd, data, size);
          };
        }},
-      {"report takes only part of the text",
-       [] {
-         static std::FILE* report;
-         report = nullptr;
-         gSystem.open = [](const char* name, const char* mode) {
-           std::FILE* file = std::fopen(name, mode);
-           if (reportName == name && mode[0] == 'w') report = file;
-           return file;
-         };
-         gSystem.write = [](const void* data, std::size_t size, std::FILE* file) {
-           return file == report ? size / 2 : std::fwrite(data, 1, size, file);
-         };
-       }},
+      {"the new report cannot be flushed", [] { win::sys::FailNth(Call::Fsync, 1, EIO); }},
+      {"the new report cannot be renamed", [] { win::sys::FailNth(Call::Rename, 1, EACCES); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.inject();
     EXPECT_EQ(RunFrmnote(), 0);
-    gSystem = DefaultSystemCalls();
-    EXPECT_EQ(messages_, Both() + "\nERROR: could not open <" + report_ + "> for writing\n");
+    win::sys::Reset();
+    EXPECT_EQ(messages_, Both() + CannotWrite(report_));
+    EXPECT_EQ(Read(report_), kReport);
     EXPECT_EQ(Read(temporary_), kAnnotated);
     fs::remove(temporary_);
-    Write(report_, kReport);
+    EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
   }
 }
 
 TEST_F(RunTest, FailedDeletionOfTheTemporaryFileIsTheOnlyNonZeroStatus) {
-  gSystem.remove = [](const char*) { return -1; };
+  win::sys::FailNth(Call::Unlink, 1, EBUSY);
   EXPECT_EQ(RunFrmnote(), 1);
   EXPECT_EQ(messages_, Both() + "\nERROR: could not delete <" + temporary_ + ">\n");
   EXPECT_EQ(Read(report_), kAnnotated);
+}
+
+// For every kind of file call, fail the first, second, third ... call of a
+// whole run until a run passes without the fault firing. Whatever fails,
+// the run ends normally, says so when the report was not annotated, and the
+// report is its old text or its new text, never a part of either.
+TEST_F(RunTest, AnyFailedFileCallLeavesTheReportOldOrNew) {
+  struct Kind {
+    Call call;
+    int error;
+    bool sticky;
+  } kinds[] = {
+      {Call::Write, ENOSPC, true}, {Call::Write, EIO, false}, {Call::Read, EIO, false},
+      {Call::Rename, EXDEV, false}, {Call::Fsync, EIO, false}, {Call::Open, EMFILE, false},
+      {Call::Close, EIO, false},    {Call::Fstat, EIO, false}, {Call::Lstat, EIO, false},
+      {Call::Unlink, EBUSY, false}, {Call::Fchmod, EPERM, false},
+  };
+  for (const Kind& kind : kinds) {
+    bool completed = false;
+    for (long nth = 1; nth <= 100 && !completed; ++nth) {
+      SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(kind.call)) + ", call " +
+                   std::to_string(nth) + (kind.sticky ? " on" : ""));
+      win::sys::Reset();
+      Write(report_, kReport);
+      win::sys::FailNth(kind.call, nth, kind.error, kind.sticky);
+      const int status = RunFrmnote();
+      completed = !win::sys::FaultFired();
+      win::sys::Reset();
+
+      const std::string report = Read(report_);
+      const bool deletionFailed = messages_ == Both() + "\nERROR: could not delete <" +
+                                                   temporary_ + ">\n";
+      if (report == kAnnotated) {
+        EXPECT_TRUE((status == 0 && messages_ == Both()) || (status == 1 && deletionFailed))
+            << messages_;
+      } else {
+        EXPECT_EQ(report, kReport);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(messages_.find("\nERROR: "), std::string::npos) << messages_;
+      }
+      if (completed) {
+        EXPECT_EQ(report, kAnnotated);
+      }
+      // Only a temporary file whose copy back failed, or could not be
+      // deleted, may stay; it then holds the whole annotated text.
+      std::set<std::string> files = Files();
+      if (files.erase(kTemporaryName) == 1) {
+        EXPECT_EQ(Read(temporary_), kAnnotated);
+        EXPECT_TRUE(deletionFailed || messages_.find(CannotWrite(report_)) != std::string::npos ||
+                    messages_.find("<" + temporary_ + "> for reading") != std::string::npos)
+            << messages_;
+        fs::remove(temporary_);
+      }
+      EXPECT_EQ(files, (std::set<std::string>{"doc.ide", "doc.err"}));
+    }
+    EXPECT_TRUE(completed) << "a run kept failing on call kind " << static_cast<int>(kind.call);
+  }
 }
 
 }  // namespace

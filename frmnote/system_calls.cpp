@@ -1,20 +1,17 @@
 #include "frmnote/system_calls.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/sys.h"
+
 namespace frmnote {
 
 SystemCalls DefaultSystemCalls() {
   SystemCalls calls;
-  calls.open = [](const char* name, const char* mode) { return std::fopen(name, mode); };
-  calls.write = [](const void* data, std::size_t size, std::FILE* file) {
-    return std::fwrite(data, 1, size, file);
-  };
-  calls.close = [](std::FILE* file) { return std::fclose(file); };
-  calls.remove = [](const char* name) { return std::remove(name); };
   calls.allocate = [](std::size_t size) { return std::malloc(size); };
   return calls;
 }
@@ -22,14 +19,16 @@ SystemCalls DefaultSystemCalls() {
 SystemCalls gSystem = DefaultSystemCalls();
 
 std::FILE* OpenForReading(const char* name) {
-  std::FILE* file = gSystem.open(name, "r");
-  if (file == nullptr) return nullptr;
+  const int fd = win::sys::Open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    gSystem.close(file);
+  if (win::sys::Fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    win::sys::Close(fd);
     errno = EISDIR;
     return nullptr;
   }
+  std::FILE* file = win::sys::Stream(fd, "r");
+  if (file == nullptr) win::sys::Close(fd);
   return file;
 }
 

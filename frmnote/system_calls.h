@@ -1,7 +1,7 @@
 #pragma once
-// The calls through which FRMNOTE touches files and asks for memory. They sit
-// in one place so that a test can make any of them fail and look at what the
-// program leaves behind.
+// What FRMNOTE asks of the system beyond the platform's system-call module:
+// memory for labels, in one place so that a test can make it run out. Every
+// call that touches a file goes through win::sys.
 
 #include <cstddef>
 #include <cstdio>
@@ -9,12 +9,6 @@
 namespace frmnote {
 
 struct SystemCalls {
-  std::FILE* (*open)(const char* name, const char* mode);
-  // Writes `size` bytes; returns how many were accepted.
-  std::size_t (*write)(const void* data, std::size_t size, std::FILE* file);
-  // Returns 0, or EOF when buffered output could not be written.
-  int (*close)(std::FILE* file);
-  int (*remove)(const char* name);
   // Memory that std::free releases; nullptr when there is none.
   void* (*allocate)(std::size_t size);
 };
@@ -26,8 +20,9 @@ SystemCalls DefaultSystemCalls();
 // `gSystem = DefaultSystemCalls()`.
 extern SystemCalls gSystem;
 
-// Opens `name` for reading as text. Returns nullptr when it cannot be opened
-// or names a directory (which the C library would open and then fail to read).
+// Opens `name` for reading as text, as a stream whose reads go through
+// win::sys. Returns nullptr when it cannot be opened or names a directory
+// (which could be opened and then not read); nothing is left open then.
 std::FILE* OpenForReading(const char* name);
 
 }  // namespace frmnote

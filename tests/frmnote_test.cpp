@@ -144,13 +144,13 @@ TEST_F(FrmnoteTest, ATemporaryFileThatCannotBeWrittenLeavesTheReport) {
   EXPECT_EQ(ReadFile(Path(kTemporary) / "kept"), "mine");
   fs::remove_all(Path(kTemporary));
 
-  // It leads to a full disk: created, but what is written is lost.
+  // It is a link (here to a full disk): a link is never written through.
   fs::create_symlink("/dev/full", Path(kTemporary));
   run = Frmnote();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, std::string(kFinding) + kInserting +
-                         "\nERROR: could not open <t916437z.1&2> for writing\n");
+  EXPECT_EQ(run.err, cannotWrite);
   EXPECT_EQ(ReadFile(Path("doc.err")), kReport);
+  EXPECT_EQ(fs::read_symlink(Path(kTemporary)), "/dev/full");
 }
 
 TEST_F(FrmnoteTest, ASeriousFrameTagProblemLeavesTheReport) {
