@@ -33,6 +33,7 @@ Ops RealOps() {
   o.fdopendir = &::fdopendir;
   o.readdir = &::readdir;
   o.closedir = &::closedir;
+  o.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
   return o;
 }
 
@@ -142,6 +143,8 @@ int Close(int fd) {
   }
   return state.ops.close(fd);
 }
+
+int Dup(int fd) { return Fails(Call::Open) ? -1 : state.ops.dup(fd); }
 
 ssize_t Read(int fd, void* buf, size_t count) {
   return Fails(Call::Read) ? -1 : state.ops.read(fd, buf, count);

@@ -32,13 +32,15 @@ struct Ops {
   DIR* (*fdopendir)(int fd);
   struct dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
+  int (*dup)(int fd);
 };
 
 Ops& ops();
 void Reset();
 
 // The kinds of call a fault can be armed for. Read covers read and pread;
-// Open covers opening a directory to list it; Readdir is each entry read.
+// Open covers opening a directory to list it and Dup; Readdir is each entry
+// read.
 enum class Call : int {
   Open,
   Close,
@@ -70,6 +72,10 @@ bool FaultFired();
 // The calls. Each returns what the system call returns, errno set on failure.
 int Open(const char* path, int flags, mode_t mode = 0);
 int Close(int fd);
+// A second descriptor on the file open on fd, sharing its offset: for a
+// stream that must be closed while the caller keeps fd (to flush and rename
+// the file it names).
+int Dup(int fd);
 ssize_t Read(int fd, void* buf, size_t count);
 ssize_t Pread(int fd, void* buf, size_t count, off_t offset);
 ssize_t Write(int fd, const void* buf, size_t count);
