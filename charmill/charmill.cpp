@@ -1,10 +1,13 @@
 #include "charmill/charmill.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 
 #include "charmill/compile_table.h"
+#include "platform/replace_file.h"
+#include "platform/sys.h"
 
 namespace charmill {
 namespace {
@@ -31,23 +34,44 @@ const char* const kUsage[] = {
     "and the remainder holding the actual names and values.\n",
 };
 
-// Opens the list for reading. A directory does not count as opened: the C
-// library would open it and then fail on the first read.
+// Opens the list for reading, as a stream whose reads go through win::sys.
+// A directory does not count as opened: it could be opened and then not
+// read. Returns nullptr with nothing left open when it cannot be had.
 std::FILE* OpenList(const char* name, struct stat& info) {
-  std::FILE* list = std::fopen(name, "r");
-  if (list == nullptr) return nullptr;
-  if (fstat(fileno(list), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(list);
-    return nullptr;
-  }
+  const int fd = win::sys::Open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* list = nullptr;
+  if (win::sys::Fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode))
+    list = win::sys::Stream(fd, "r");
+  if (list == nullptr) win::sys::Close(fd);
   return list;
 }
 
-// Whether `name` is the file described by `info`: creating it would empty
-// the list before it is read.
+// Whether `name` is the file described by `info`: replacing it would put
+// the table where the list was.
 bool IsSameFile(const char* name, const struct stat& info) {
   struct stat named;
-  return stat(name, &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+  return win::sys::Stat(name, &named) == 0 && named.st_dev == info.st_dev &&
+         named.st_ino == info.st_ino;
+}
+
+// The new table, written beside the old one and renamed over it only once
+// it is whole: a failed or killed run leaves the previous table as it was,
+// which the product goes on reading. The table is the user's, so it is
+// flushed first; a linked table is replaced where it lies.
+bool BeginTable(const char* name, win::Replacement* replacement, std::FILE** table) {
+  win::ReplaceOptions options;
+  options.followLink = true;
+  options.flush = true;
+  if (win::BeginReplace(name, options, replacement) == 0) return false;
+  // The stream gets a descriptor of its own: closing it must leave the
+  // replacement's open for the flush and the rename.
+  const int fd = win::sys::Dup(replacement->fd);
+  *table = fd < 0 ? nullptr : win::sys::Stream(fd, "wb");
+  if (*table != nullptr) return true;
+  if (fd >= 0) win::sys::Close(fd);
+  win::AbandonReplace(replacement);
+  return false;
 }
 
 }  // namespace
@@ -64,8 +88,9 @@ int Run(const char* listName, const char* tableName, std::FILE* err) {
     PrintUsage(err);
     return 1;
   }
-  std::FILE* table = IsSameFile(tableName, listInfo) ? nullptr : std::fopen(tableName, "wb");
-  if (table == nullptr) {
+  win::Replacement replacement;
+  std::FILE* table = nullptr;
+  if (IsSameFile(tableName, listInfo) || !BeginTable(tableName, &replacement, &table)) {
     std::fclose(list);
     std::fputs("Unable to open output file\n", err);
     return 1;
@@ -73,8 +98,15 @@ int Run(const char* listName, const char* tableName, std::FILE* err) {
   std::int32_t count = 0;
   CompileStatus status = CompileTable(list, table, &count);
   std::fclose(list);
-  bool closed = std::fclose(table) == 0;
-  if (status == CompileStatus::Done && closed) return 0;
+  // fclose does not tell of a write that failed in an earlier flush.
+  bool written = std::fflush(table) == 0 && !std::ferror(table);
+  bool closed = std::fclose(table) == 0 && written;
+  if (status == CompileStatus::Done && closed) {
+    if (win::CommitReplace(&replacement) != 0) return 0;
+    std::fputs("Unable to write output file\n", err);
+    return 1;
+  }
+  win::AbandonReplace(&replacement);
   switch (status) {
     case CompileStatus::ReadFailed:
       std::fputs("Unable to read input file\n", err);
@@ -86,8 +118,6 @@ int Run(const char* listName, const char* tableName, std::FILE* err) {
       std::fputs("Unable to write output file\n", err);
       break;
   }
-  // A table without a valid header must not be left for the product to read.
-  std::remove(tableName);
   return 1;
 }
 

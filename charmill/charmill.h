@@ -14,8 +14,9 @@ void PrintUsage(std::FILE* err);
 
 // Compiles `listName` into `tableName`; messages go to `err`. Returns the exit
 // status: 0 after a successful run, 1 when a file cannot be opened, read or
-// written. The table is not created when the list cannot be opened, and an
-// unfinished table is removed.
+// written. The new table replaces the old one whole once it is complete and
+// on the disk: on any failure `tableName` is exactly as it was (or still
+// absent), and no partial table is left beside it.
 int Run(const char* listName, const char* tableName, std::FILE* err);
 
 }  // namespace charmill

@@ -9,7 +9,9 @@ namespace {
 bool WriteRecord(std::FILE* table, const CharData& record) {
   unsigned char bytes[kRecordSize];
   EncodeRecord(record, bytes);
-  return std::fwrite(bytes, 1, kRecordSize, table) == kRecordSize;
+  // The error flag counts too: a write that failed while stdio flushed its
+  // buffer need not shorten the count fwrite returns.
+  return std::fwrite(bytes, 1, kRecordSize, table) == kRecordSize && !std::ferror(table);
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ CompileStatus CompileTable(std::FILE* list, std::FILE* table, std::int32_t* coun
   if (std::fseek(table, 0, SEEK_SET) != 0) return CompileStatus::WriteFailed;
   if (!WriteRecord(table, HeaderRecord(static_cast<std::int16_t>(*count))))
     return CompileStatus::WriteFailed;
-  if (std::fflush(table) != 0) return CompileStatus::WriteFailed;
+  if (std::fflush(table) != 0 || std::ferror(table)) return CompileStatus::WriteFailed;
   return CompileStatus::Done;
 }
 

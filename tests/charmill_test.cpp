@@ -142,13 +142,15 @@ TEST_F(CharmillTest, ATableThatIsTheListIsNotOpened) {
   EXPECT_EQ(ReadFile(List()), "amp     038\n");
 }
 
-TEST_F(CharmillTest, ATableThatCannotBeWrittenIsReportedAndRemoved) {
+// The table is replaced whole, so a name that leads to anything but an
+// ordinary file (here a device) is refused and left as it is.
+TEST_F(CharmillTest, ATableThatIsNoOrdinaryFileIsRefusedAndKept) {
   WriteFile(List(), "amp     038\n");
   fs::create_symlink("/dev/full", Table());
   console_run::Result run = Charmill();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Unable to write output file\n");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(Table())));
+  EXPECT_EQ(run.err, "Unable to open output file\n");
+  EXPECT_EQ(fs::read_symlink(Table()), "/dev/full");
 }
 
 TEST_F(CharmillTest, BinaryGarbageGivesWellFormedRecords) {
