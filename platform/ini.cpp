@@ -3,6 +3,7 @@
 #include "platform/ini.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace win::ini {
@@ -113,14 +114,53 @@ bool ValidKey(std::string_view key) {
          key[0] != '[' && key[0] != ';';
 }
 
-// Copies every line whose drop flag is clear.
+const char Bom[] = "\xEF\xBB\xBF";
+
+bool StartsWithBom(std::string_view text) { return text.substr(0, 3) == Bom; }
+
+// Appends one whole line, or the start of one, to text being built. A lone
+// CR followed by an LF would read as one CR LF end and swallow the line
+// that starts with the LF, so a CR LF blank line is put between them.
+void AppendLine(std::string* out, std::string_view piece) {
+  if (!out->empty() && out->back() == '\r' && !piece.empty() && piece.front() == '\n')
+    out->append("\r\n");
+  out->append(piece);
+}
+
+// The blank line put in front of a section an edit adds.
+std::string_view BlankLine(const std::string& out, const char* eol) {
+  return !out.empty() && out.back() == '\r' ? std::string_view("\r\n") : std::string_view(eol);
+}
+
+// Copies every line whose drop flag is clear. A byte order mark on a
+// dropped first line stays at the start of the file.
 std::string KeepLines(const Document& doc, const std::vector<bool>& drop) {
   std::string out;
   out.reserve(doc.text.size());
+  if (!doc.lines.empty() && drop[0] && StartsWithBom(doc.text)) out.append(Bom);
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-    if (!drop[i]) out += RawLine(doc, doc.lines[i]);
+    if (!drop[i]) AppendLine(&out, RawLine(doc, doc.lines[i]));
   }
   return out;
+}
+
+// Marks the header and the key and odd lines of every section with that
+// name; comments and blank lines inside it stay, they may describe what
+// follows. Returns whether there was such a section.
+bool MarkSection(const Document& doc, std::string_view section, std::vector<bool>* drop) {
+  bool any = false;
+  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+    const Line& line = doc.lines[i];
+    if (line.kind != LineKind::Section || !EqualsIgnoreCase(NameOf(doc, line), section)) continue;
+    any = true;
+    (*drop)[i] = true;
+    std::size_t end = BodyEnd(doc, i);
+    for (std::size_t j = i + 1; j < end; ++j) {
+      LineKind kind = doc.lines[j].kind;
+      if (kind == LineKind::Key || kind == LineKind::Other) (*drop)[j] = true;
+    }
+  }
+  return any;
 }
 
 }  // namespace
@@ -143,32 +183,22 @@ Document Parse(std::string text) {
   while (pos < n) {
     Line line;
     line.start = pos;
-    const void* lf = std::memchr(t + pos, '\n', n - pos);
-    std::size_t next;
-    if (lf != nullptr) {
-      std::size_t eol = static_cast<std::size_t>(static_cast<const char*>(lf) - t);
-      line.length = eol - pos;
-      line.endLength = 1;
-      if (line.length > 0 && t[eol - 1] == '\r') {
-        --line.length;
-        line.endLength = 2;
-      }
-      next = eol + 1;
+    // Editors that were killed or that mix conventions leave lone CRs; a
+    // CR anywhere ends the line, so no value or name ever holds one and a
+    // line an edit puts after it is never read as part of it.
+    std::size_t eol = pos;
+    while (eol < n && t[eol] != '\n' && t[eol] != '\r') ++eol;
+    line.length = eol - pos;
+    if (eol < n) {
+      line.endLength = (t[eol] == '\r' && eol + 1 < n && t[eol + 1] == '\n') ? 2 : 1;
       if (!styleKnown) {
-        doc.crlf = line.endLength == 2;
+        doc.crlf = t[eol] == '\r';
         styleKnown = true;
       }
-    } else {
-      line.length = n - pos;
-      if (line.length > 0 && t[n - 1] == '\r') {
-        --line.length;
-        line.endLength = 1;
-      }
-      next = n;
     }
     Classify(doc.text, &line);
     doc.lines.push_back(line);
-    pos = next;
+    pos = eol + line.endLength;
   }
   return doc;
 }
@@ -293,7 +323,7 @@ EditResult SetValue(const Document& doc, std::string_view section, std::string_v
   if (!doc.lines.empty()) {
     const Line& lastLine = doc.lines.back();
     if (lastLine.endLength == 0) out->append(eol);
-    if (lastLine.kind != LineKind::Blank) out->append(eol);
+    if (lastLine.kind != LineKind::Blank) out->append(BlankLine(*out, eol));
   }
   out->push_back('[');
   out->append(section);
@@ -333,20 +363,116 @@ EditResult RemoveSection(const Document& doc, std::string_view section, std::str
   section = TrimView(section);
   if (!ValidSection(section)) return EditResult::Invalid;
   std::vector<bool> drop(doc.lines.size(), false);
-  bool any = false;
-  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-    const Line& line = doc.lines[i];
-    if (line.kind != LineKind::Section || !EqualsIgnoreCase(NameOf(doc, line), section)) continue;
-    any = true;
-    drop[i] = true;
-    std::size_t end = BodyEnd(doc, i);
-    for (std::size_t j = i + 1; j < end; ++j) {
-      LineKind kind = doc.lines[j].kind;
-      if (kind == LineKind::Key || kind == LineKind::Other) drop[j] = true;
+  if (!MarkSection(doc, section, &drop)) return EditResult::Unchanged;
+  *out = KeepLines(doc, drop);
+  return EditResult::Changed;
+}
+
+EditResult MoveSection(const Document& doc, std::string_view from, std::string_view to,
+                       std::string* out) {
+  from = TrimView(from);
+  to = TrimView(to);
+  if (!ValidSection(from) || !ValidSection(to) || EqualsIgnoreCase(from, to))
+    return EditResult::Invalid;
+  const long source = FindSection(doc, from);
+  if (source < 0) return EditResult::Unchanged;
+
+  // What SetValue would write for each key: the first of duplicates, with
+  // the value of its first line, in file order.
+  struct Moved {
+    std::string_view key;
+    std::string encoded;
+  };
+  std::vector<Moved> moved;
+  {
+    std::unordered_set<std::string> seen;
+    const std::size_t h = static_cast<std::size_t>(source);
+    const std::size_t end = BodyEnd(doc, h);
+    for (std::size_t i = h + 1; i < end; ++i) {
+      const Line& line = doc.lines[i];
+      if (line.kind != LineKind::Key) continue;
+      if (!seen.insert(Folded(NameOf(doc, line))).second) continue;
+      if (!ValidKey(NameOf(doc, line))) return EditResult::Invalid;
+      moved.push_back(Moved{NameOf(doc, line), EncodeValue(ValueOf(doc, line))});
     }
   }
-  if (!any) return EditResult::Unchanged;
-  *out = KeepLines(doc, drop);
+  if (moved.empty()) return EditResult::Unchanged;
+
+  std::vector<bool> drop(doc.lines.size(), false);
+  MarkSection(doc, from, &drop);
+
+  // Keys the target has already take the new value on their first line;
+  // the others follow its last key, or its header, in order.
+  const long target = FindSection(doc, to);
+  std::vector<const Moved*> replaceAt(doc.lines.size(), nullptr);
+  std::vector<const Moved*> appended;
+  std::size_t insertAfter = 0;
+  if (target >= 0) {
+    const std::size_t h = static_cast<std::size_t>(target);
+    const std::size_t end = BodyEnd(doc, h);
+    std::unordered_map<std::string, std::size_t> firstLine;
+    insertAfter = h;
+    for (std::size_t i = h + 1; i < end; ++i) {
+      const Line& line = doc.lines[i];
+      if (line.kind != LineKind::Key) continue;
+      firstLine.try_emplace(Folded(NameOf(doc, line)), i);
+      insertAfter = i;
+    }
+    for (const Moved& m : moved) {
+      auto hit = firstLine.find(Folded(m.key));
+      if (hit != firstLine.end()) {
+        replaceAt[hit->second] = &m;
+      } else {
+        appended.push_back(&m);
+      }
+    }
+  } else {
+    for (const Moved& m : moved) appended.push_back(&m);
+  }
+
+  const std::string_view text(doc.text);
+  const char* eol = Eol(doc);
+  auto appendKeys = [&] {
+    for (const Moved* m : appended) {
+      std::string line(m->key);
+      line.push_back('=');
+      line.append(m->encoded);
+      line.append(eol);
+      AppendLine(out, line);
+    }
+  };
+  out->clear();
+  out->reserve(text.size() + 64);
+  if (!doc.lines.empty() && drop[0] && StartsWithBom(text)) out->append(Bom);
+  const Line* lastKept = nullptr;
+  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+    if (drop[i]) continue;
+    const Line& line = doc.lines[i];
+    lastKept = &line;
+    if (const Moved* m = replaceAt[i]) {
+      std::string changed(text.substr(line.start, line.rawValueStart - line.start));
+      changed.append(m->encoded);
+      changed.append(text.substr(line.start + line.length, line.endLength));
+      AppendLine(out, changed);
+    } else {
+      AppendLine(out, RawLine(doc, line));
+    }
+    if (target >= 0 && i == insertAfter) {
+      if (line.endLength == 0) out->append(eol);
+      appendKeys();
+    }
+  }
+  if (target < 0) {
+    if (lastKept != nullptr) {
+      if (lastKept->endLength == 0) out->append(eol);
+      if (lastKept->kind != LineKind::Blank) AppendLine(out, BlankLine(*out, eol));
+    }
+    AppendLine(out, "[");
+    out->append(to);
+    out->push_back(']');
+    out->append(eol);
+    appendKeys();
+  }
   return EditResult::Changed;
 }
 

@@ -27,11 +27,15 @@ struct Line {
 struct Document {
   std::string text;
   std::vector<Line> lines;
-  bool crlf = false;  // line end for lines an edit adds: that of the first line
+  // Lines an edit adds end in CR LF when the first line ends in CR LF or a
+  // lone CR, otherwise in LF.
+  bool crlf = false;
 };
 
-// Splits text into lines. Never fails: lines that are neither a section,
-// a key nor a comment are kept as Other and mean nothing.
+// Splits text into lines: a line ends at LF, CR LF or a lone CR, wherever
+// it stands, so no name or value holds a line-end character. Never fails:
+// lines that are neither a section, a key nor a comment are kept as Other
+// and mean nothing. NUL bytes are ordinary bytes of a line.
 Document Parse(std::string text);
 
 std::string_view NameOf(const Document& doc, const Line& line);
@@ -52,9 +56,12 @@ std::vector<std::string_view> SectionKeys(const Document& doc, std::string_view 
 // Section names in file order, each name once.
 std::vector<std::string_view> SectionNames(const Document& doc);
 
-// The edits. Each builds the whole new text in *out and returns Changed,
-// returns Unchanged when the file already says so (nothing to write), or
-// Invalid when a name or value cannot be stored without changing the
+// The edits. Each builds the whole new text in *out, keeping every line it
+// does not change byte for byte, line end included (where a removed line
+// stood between a lone CR and an LF, a CR LF blank line keeps them apart),
+// and a line it adds after the last one starts a line of its own. Each
+// returns Changed, Unchanged when the file already says so (nothing to
+// write), or Invalid when a name or value cannot be stored without changing the
 // meaning of other lines (a line end in it, '=' or a leading '[' or ';' in
 // a key, ']' in a section name, an empty name).
 enum class EditResult { Changed, Unchanged, Invalid };
@@ -67,6 +74,14 @@ EditResult RemoveKey(const Document& doc, std::string_view section, std::string_
 // Removes the header and the key lines of every section with that name.
 // Comments and blank lines inside it stay: they may describe what follows.
 EditResult RemoveSection(const Document& doc, std::string_view section, std::string* out);
+
+// Every key of the first section `from` set in section `to` as SetValue
+// would set it (the first of duplicates, with its first value; names and
+// values byte for byte, NULs included), and every section `from` removed
+// as RemoveSection removes it, in one new text. Unchanged when `from` has
+// no keys; Invalid when the names are not valid or are the same section.
+EditResult MoveSection(const Document& doc, std::string_view from, std::string_view to,
+                       std::string* out);
 
 // The text a value is written as so that reading it gives the value back:
 // wrapped in double quotes when it has blanks at either end or is itself

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ini.h"
@@ -195,6 +196,57 @@ int CopyList(std::vector<std::string_view> names, char* buffer, int size) {
   return size - 2;
 }
 
+// Whether the text an edit built says what the edit asked for: the value
+// reads back as given, a removed key or section is gone.
+bool ReadsBack(const ini::Document& doc, const char* section, const char* key,
+               const char* value) {
+  if (key == nullptr) return ini::FindSection(doc, section) < 0;
+  std::string_view found;
+  const bool there = ini::FindValue(doc, section, key, &found);
+  if (value == nullptr) return !there;
+  return there && found == value;
+}
+
+// A section's keys by their folded names, each with its first value.
+std::unordered_map<std::string, std::string_view> KeyValues(const ini::Document& doc,
+                                                            std::string_view section) {
+  std::unordered_map<std::string, std::string_view> values;
+  long header = ini::FindSection(doc, section);
+  if (header < 0) return values;
+  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < doc.lines.size(); ++i) {
+    const ini::Line& line = doc.lines[i];
+    if (line.kind == ini::LineKind::Section) break;
+    if (line.kind != ini::LineKind::Key) continue;
+    std::string folded(ini::NameOf(doc, line));
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    values.try_emplace(std::move(folded), ini::ValueOf(doc, line));
+  }
+  return values;
+}
+
+// Whether `after` holds every key of `from` in `to` with its whole value,
+// and no section `from` any more.
+bool MovedWhole(const ini::Document& before, const ini::Document& after, const char* from,
+                const char* to) {
+  if (ini::FindSection(after, from) >= 0) return false;
+  const auto moved = KeyValues(after, to);
+  for (const auto& [key, value] : KeyValues(before, from)) {
+    auto hit = moved.find(key);
+    if (hit == moved.end() || hit->second != value) return false;
+  }
+  return true;
+}
+
+// Writes text as the new WIN.INI and makes it the snapshot. On failure
+// WIN.INI and the snapshot are as they were.
+BOOL Replace(std::string text) {
+  if (!ReplaceFile(ProfilePath(), text)) return FALSE;
+  Install(std::move(text), true);
+  state.valid = false;  // the next read checks the new file once more
+  return TRUE;
+}
+
 }  // namespace
 
 namespace ini {
@@ -243,11 +295,20 @@ BOOL WriteProfileString(const char* section, const char* key, const char* value)
   }
   if (result == ini::EditResult::Invalid) return FALSE;
   if (result == ini::EditResult::Unchanged) return TRUE;
-  const std::string path = ProfilePath();
-  if (!ReplaceFile(path, text)) return FALSE;
-  Install(std::move(text), true);
-  state.valid = false;  // the next read checks the new file once more
-  return TRUE;
+  if (!ReadsBack(ini::Parse(text), section, key, value)) return FALSE;
+  return Replace(std::move(text));
+}
+
+BOOL MoveProfileSection(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return FALSE;
+  const ini::Snapshot& current = Load(true);
+  if (!current.ok) return FALSE;
+  std::string text;
+  const ini::EditResult result = ini::MoveSection(current.doc, from, to, &text);
+  if (result == ini::EditResult::Invalid) return FALSE;
+  if (result == ini::EditResult::Unchanged) return TRUE;
+  if (!MovedWhole(current.doc, ini::Parse(text), from, to)) return FALSE;
+  return Replace(std::move(text));
 }
 
 std::string ProfileSectionKeys(const char* section) {

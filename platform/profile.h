@@ -20,12 +20,23 @@ int GetProfileString(const char* section, const char* key, const char* def, char
                      int size);
 
 // key and value given: sets the key. value nullptr: removes the key.
-// key nullptr: removes the whole section. Returns non-zero on success; on
-// failure WIN.INI is left as it was.
+// key nullptr: removes the whole section. Returns non-zero on success,
+// only when the file written reads back as asked; on failure WIN.INI is
+// left byte for byte as it was.
 // A value with blanks at its ends or in a pair of quotes is written quoted,
 // so that it reads back as given. A name or value that would change other
 // lines (a line end in it, '=' in a key, ']' in a section name) is refused.
 BOOL WriteProfileString(const char* section, const char* key, const char* value);
+
+// Moves every key of section `from` into section `to` (the first of
+// duplicate keys, with its first value; names and values whole, NUL bytes
+// included) and removes every section `from`, in one replacement of
+// WIN.INI: a kill or a failure leaves it before or after the move, never
+// between. Returns non-zero when the move was made or `from` has no keys
+// (nothing to move); zero when WIN.INI could not be read or written or
+// the new text would not read back as the move says, WIN.INI then left
+// byte for byte as it was.
+BOOL MoveProfileSection(const char* from, const char* to);
 
 // The path WIN.INI is read from.
 std::string ProfilePath();

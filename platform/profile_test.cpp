@@ -270,7 +270,7 @@ TEST_F(ProfileTest, OddFilesReadWithoutHarm) {
   WriteFile(path_, text);
   EXPECT_EQ(Get("Bin", "Orphan"), "(default)");
   EXPECT_EQ(Get("Bin", "high"), "\xff\xfe\x80");
-  EXPECT_EQ(Get("Bin", "lone"), "cr\rinside");
+  EXPECT_EQ(Get("Bin", "lone"), "cr");  // a lone CR ends the line; "inside" means nothing
   EXPECT_EQ(Get("Bin", "nul"), "a");  // a C string ends at the NUL
   EXPECT_EQ(Get("Last", "end"), "cr at eof");
   EXPECT_EQ(ProfileSectionKeys("Bin"), std::string("nul\0high\0lone\0long\0\0", 20));
@@ -283,6 +283,113 @@ TEST_F(ProfileTest, OddFilesReadWithoutHarm) {
   EXPECT_EQ(Get("ZUVA", "ApplDir"), "E:/Z");
   ASSERT_TRUE(WriteProfileString("ZUVA", "ApplDir", "F:/Z"));
   EXPECT_EQ(ReadFile(path_), "\xEF\xBB\xBF[ZUVA]\r\nApplDir=F:/Z\r\n");
+}
+
+// Files cut in the middle of a CR LF, or written by tools that mix line
+// ends, hold lone CRs: each ends its line wherever it stands, so no value
+// keeps one.
+TEST_F(ProfileTest, ALineEndsAtLfCrLfOrALoneCr) {
+  struct Case {
+    std::string text;
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"[S]\nK=D:/PROD\r\r\nL=2\n", "S", "K", "D:/PROD"},
+      {"[S]\nK=D:/PROD\r\r\nL=2\n", "S", "L", "2"},
+      {"[S]\r\nK=1\r", "S", "K", "1"},
+      {"[S]\rK=1\rL=2\r", "S", "L", "2"},
+      {"[S]\nK=a\rL=b\n", "S", "L", "b"},
+      {"[S]\nK=1\n\r[T]\nM=2", "T", "M", "2"},
+      {"[S]\nK=\"q\"\r\n", "S", "K", "q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    WriteFile(path_, c.text);
+    EXPECT_EQ(Get(c.section, c.key), c.value);
+  }
+}
+
+// Each edit keeps every line it does not change with its own bytes and
+// line end, and what it writes after the last line starts a line of its
+// own, also after a lone CR: the value then reads back.
+TEST_F(ProfileTest, EditsAroundLoneCrsKeepEveryOtherLineAndReadBack) {
+  struct Case {
+    std::string before;
+    const char* section;
+    const char* key;    // nullptr: remove the section
+    const char* value;  // nullptr: remove the key
+    std::string after;
+  };
+  const Case cases[] = {
+      {"[S]\nA=1\n\r", "New", "K", "v", "[S]\nA=1\n\r[New]\nK=v\n"},
+      {"[S]\nA=1\r", "New", "K", "v", "[S]\nA=1\r\r\n[New]\nK=v\n"},
+      {"[S]\nA=1\r", "S", "B", "2", "[S]\nA=1\rB=2\n"},
+      {"[S]\rA=1\r", "S", "B", "2", "[S]\rA=1\rB=2\r\n"},
+      {"[S]\nA=D:/PROD\r\r\n", "S", "A", "E:/X", "[S]\nA=E:/X\r\r\n"},
+      {"[S]\nA=1\rB=2\r\n", "S", "A", nullptr, "[S]\nB=2\r\n"},
+      // Removing the lines between a lone CR and an LF must not join them
+      // into one CR LF, which would swallow the blank line.
+      {"[A]\r[KOLBRIN]\r\nX=1\r\n\n[B]\ny=2\n", "KOLBRIN", nullptr, nullptr,
+       "[A]\r\r\n\n[B]\ny=2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.before));
+    WriteFile(path_, c.before);
+    ASSERT_TRUE(WriteProfileString(c.section, c.key, c.value));
+    EXPECT_EQ(ReadFile(path_), c.after);
+    if (c.key == nullptr) {
+      EXPECT_EQ(ProfileSectionKeys(c.section), "");
+    } else {
+      EXPECT_EQ(Get(c.section, c.key), c.value != nullptr ? c.value : "(default)");
+    }
+  }
+}
+
+// The move of a section is one replacement of the file, whatever the
+// number of keys; keys and values are moved whole, NUL bytes included.
+TEST_F(ProfileTest, MoveProfileSectionIsOneReplacement) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* title;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"new section at the end", "[Drives]\nC=/x\n[KOLBRIN]\nApplDir=D:/PROD\nEditor=notepad.exe\n",
+       "[Drives]\nC=/x\n\n[ZUVA]\nApplDir=D:/PROD\nEditor=notepad.exe\n"},
+      {"into a section without keys", "[ZUVA]\n; kept\n[KOLBRIN]\nApplDir=D:/PROD\nA=1\n",
+       "[ZUVA]\nApplDir=D:/PROD\nA=1\n; kept\n"},
+      {"keys there take the new value", "[ZUVA]\r\nA=old\r\n[KOLBRIN]\r\nA=new\r\nB=2\r\n",
+       "[ZUVA]\r\nA=new\r\nB=2\r\n"},
+      {"NUL in a key name", "[KOLBRIN]\nApplDir=D:/P\n\0x=1\nOther=2\n"s,
+       "[ZUVA]\nApplDir=D:/P\n\0x=1\nOther=2\n"s},
+      {"NUL in a value", "[KOLBRIN]\nV=a\0b\nW=c\n"s, "[ZUVA]\nV=a\0b\nW=c\n"s},
+      {"lone CR at the end", "[KOLBRIN]\nApplDir=D:/P\nDOCS=here\n\r",
+       "\r[ZUVA]\nApplDir=D:/P\nDOCS=here\n"},
+      {"CR CR LF", "[KOLBRIN]\r\nApplDir=D:/PROD\r\r\n", "\r\n[ZUVA]\r\nApplDir=D:/PROD\r\n"},
+      {"quotes and duplicates", "[KOLBRIN]\nA = ' x '\nB=\"\"q\"\"\na=dup\n[kolbrin]\nZ=1\n",
+       "[ZUVA]\nA=\" x \"\nB=\"\"q\"\"\n"},
+      {"byte order mark", "\xEF\xBB\xBF[KOLBRIN]\r\nA=1\r\n; end\r\n",
+       "\xEF\xBB\xBF; end\r\n\r\n[ZUVA]\r\nA=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    WriteFile(path_, c.before);
+    sys::Reset();
+    ASSERT_TRUE(MoveProfileSection("KOLBRIN", "ZUVA"));
+    EXPECT_EQ(sys::CallCount(sys::Call::Rename), 1);
+    EXPECT_EQ(ReadFile(path_), c.after);
+    EXPECT_EQ(ProfileSectionKeys("KOLBRIN"), "");
+  }
+
+  // Nothing to move: nothing written.
+  WriteFile(path_, "[KOLBRIN]\n; no keys\n");
+  sys::Reset();
+  EXPECT_TRUE(MoveProfileSection("KOLBRIN", "ZUVA"));
+  EXPECT_EQ(sys::CallCount(sys::Call::Rename), 0);
+  EXPECT_EQ(ReadFile(path_), "[KOLBRIN]\n; no keys\n");
+  EXPECT_FALSE(MoveProfileSection("KOLBRIN", "kolbrin"));
 }
 
 TEST_F(ProfileTest, ChangesByOtherProcessesAreSeen) {

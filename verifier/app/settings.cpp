@@ -2,8 +2,6 @@
 // and the $(NAME) expansion of domain-list lines.
 #include "verifier/app/settings.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,23 +19,12 @@ const char* const DefaultApplDir = "C:/ZUVA";
 
 void FatalError(const char* text) { win::MessageBox(nullptr, text, "FATAL ERROR", win::MB_OK); }
 
-// The key names of a section, in file order. The list is taken whole, so
-// a section with more names than a fixed buffer holds loses none.
-std::vector<std::string> SectionKeys(const char* section) {
-  const std::string list = win::ProfileSectionKeys(section);
-  std::vector<std::string> keys;
-  std::size_t at = 0;
-  while (at < list.size() && list[at] != '\0') {
-    std::size_t end = list.find('\0', at);
-    if (end == std::string::npos) end = list.size();
-    keys.emplace_back(list, at, end - at);
-    at = end + 1;
-  }
-  return keys;
-}
+// Whether a section has a key. A key list that holds a name with a NUL
+// byte, cut there, still counts as a list.
+bool HasKeys(const char* section) { return !win::ProfileSectionKeys(section).empty(); }
 
-// A value of any length: the buffer grows until the value fits, so that
-// the migration never cuts a value it copies.
+// A value of any length: the buffer grows until the value fits, so that a
+// long value is judged by its whole length and never cut into another.
 std::string ProfileValue(const char* section, const char* key, const char* def) {
   std::vector<char> buffer(256);
   for (;;) {
@@ -61,61 +48,24 @@ int ReadApplDir(const char* section, const char* tooLong) {
   return 1;
 }
 
-// Whether WIN.INI has a section of that name (with or without keys).
-bool SectionExists(const char* section) {
-  std::vector<char> buffer(1024);
-  for (;;) {
-    const int size = static_cast<int>(buffer.size());
-    const int got = win::GetProfileString(nullptr, nullptr, "", buffer.data(), size);
-    if (got < size - 2) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  for (const char* name = buffer.data(); *name != '\0'; name += std::strlen(name) + 1)
-    if (strcasecmp(name, section) == 0) return true;
-  return false;
-}
-
-// Copies every KOLBRIN key into ZUVA, then deletes KOLBRIN. Returns 1, or
-// 0 when a write failed: what was written is taken back (the whole ZUVA
-// section when there was none before, else the keys written), so WIN.INI
-// is as it was and the next start-up tries the move anew.
-int MoveKolbrinToZuva(const std::vector<std::string>& keys) {
-  const bool zuvaExisted = SectionExists("ZUVA");
-  std::size_t written = 0;
-  bool ok = true;
-  for (const std::string& key : keys) {
-    const std::string value = ProfileValue("KOLBRIN", key.c_str(), "");
-    if (!win::WriteProfileString("ZUVA", key.c_str(), value.c_str())) {
-      ok = false;
-      break;
-    }
-    ++written;
-  }
-  if (ok && win::WriteProfileString("KOLBRIN", nullptr, nullptr)) return 1;
-  if (written > 0 && !zuvaExisted) {
-    win::WriteProfileString("ZUVA", nullptr, nullptr);
-  } else {
-    while (written > 0) win::WriteProfileString("ZUVA", keys[--written].c_str(), nullptr);
-  }
-  return 0;
-}
-
 }  // namespace
 
 // A section that exists without keys counts as missing. Returns 1 with
 // settings.ApplDir set, or 0 after a "FATAL ERROR" box.
 int LoadSettings() {
-  if (!SectionKeys("ZUVA").empty())
+  if (HasKeys("ZUVA"))
     return ReadApplDir("ZUVA", "ZUVA variable in Win.INI file must be shorter than 20 characters");
 
-  const std::vector<std::string> kolbrin = SectionKeys("KOLBRIN");
-  if (kolbrin.empty()) {
+  if (!HasKeys("KOLBRIN")) {
     FatalError("ZUVA section in Win.INI does not exist!");
     return 0;
   }
   if (!ReadApplDir("KOLBRIN", "KOLBRIN variable in Win.INI file must be shorter than 20 characters"))
     return 0;
-  if (!MoveKolbrinToZuva(kolbrin)) {
+  // One replacement of WIN.INI copies every key and removes the section,
+  // so a kill, a full disk or a second start-up at the same moment leaves
+  // it before or after the move and the next start-up finds it whole.
+  if (!win::MoveProfileSection("KOLBRIN", "ZUVA")) {
     FatalError(
         "Win.INI could not be written: the KOLBRIN section was not moved to a ZUVA section, "
         "and Win.INI was left as it was.");

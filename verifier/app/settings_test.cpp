@@ -19,21 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counts the renames the platform makes (one a WIN.INI write) and fails
-// the one numbered failAt (1-based; 0 never).
-struct Renames {
-  static int calls, failAt;
-  static int Rename(const char* from, const char* to) {
-    if (++calls == failAt) {
-      errno = EIO;
-      return -1;
-    }
-    return ::rename(from, to);
-  }
-};
-int Renames::calls = 0;
-int Renames::failAt = 0;
-
 class AppSettings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,53 +141,96 @@ TEST_F(AppSettings, EveryKeyAndWholeValuesAreMovedBeyondA256ByteList) {
   EXPECT_EQ(win::ProfileSectionKeys("KOLBRIN"), "");
 }
 
-// The platform may leave the blank line it put in front of a new section
-// when the section is removed again; every other line must be as it was.
-std::string WithoutBlankLines(const std::string& text) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    if (text.compare(at, end - at, "\n") != 0) out.append(text, at, end - at);
-    at = end;
+// The move as one replacement of WIN.INI, around the bytes that damaged
+// or mixed files hold: a lone CR at the end, a CR before the CR LF, a NUL
+// in a name or a value. Every key arrives whole and nothing else changes.
+TEST_F(AppSettings, KolbrinMovesWholeInOneReplacement) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* title;
+    std::string before, after, applDir;
+  };
+  const Case cases[] = {
+      {"lone CR at the end", "[KOLBRIN]\nApplDir=D:/P\nDOCS=here\n\r",
+       "\r[ZUVA]\nApplDir=D:/P\nDOCS=here\n", "D:/P"},
+      {"CR CR LF", "; mine\r\n[KOLBRIN]\r\nApplDir=D:/PROD\r\r\nX=1\r\n",
+       "; mine\r\n\r\n[ZUVA]\r\nApplDir=D:/PROD\r\nX=1\r\n", "D:/PROD"},
+      {"NUL in a key name", "[KOLBRIN]\nApplDir=D:/P\n\0x=1\nOther=2\n"s,
+       "[ZUVA]\nApplDir=D:/P\n\0x=1\nOther=2\n"s, "D:/P"},
+      {"NUL in a value", "[KOLBRIN]\nApplDir=D:/P\0junk\nV=a\0b\n"s,
+       "[ZUVA]\nApplDir=D:/P\0junk\nV=a\0b\n"s, "D:/P"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    WriteIni(c.before);
+    front.ClearRecords();
+    app::settings = app::Settings{};
+    win::sys::Reset();
+    EXPECT_EQ(app::LoadSettings(), 1);
+    EXPECT_EQ(win::sys::CallCount(win::sys::Call::Rename), 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(std::string(app::settings.ApplDir), c.applDir);
+    EXPECT_EQ(ReadIni(), c.after);
   }
-  return out;
 }
 
-// Fails the first, second, ... WIN.INI write in turn until the move
-// succeeds: every failure must end start-up with a box and leave WIN.INI
-// as it was.
-TEST_F(AppSettings, FailedWriteLeavesWinIniAsItWas) {
+// Every entry of the directory WIN.INI lies in.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// Fails the first, second, ... call of each kind that reads or replaces
+// WIN.INI in turn, until the move goes through without a fault: after each
+// failure start-up ends with one FATAL ERROR box and WIN.INI holds its old
+// bytes; after a run that succeeds, the moved ones. No new file is left.
+TEST_F(AppSettings, AFailureAnywhereLeavesWinIniBeforeOrAfterTheMove) {
+  using namespace std::string_literals;
   const std::string fixtures[] = {
       "; settings\n[KOLBRIN]\nApplDir=D:/PROD\nA=1\nB=2\n",
-      "[ZUVA]\n; kept\n[KOLBRIN]\nApplDir=D:/PROD\nA=1\n",
+      "[ZUVA]\r\n; kept\r\n[KOLBRIN]\r\nApplDir=D:/PROD\r\nA=1\r\n",
+      "[KOLBRIN]\nApplDir=D:/P\n\0x=1\nOther=2\n\r"s,
   };
+  const win::sys::Call kinds[] = {win::sys::Call::Write, win::sys::Call::Rename,
+                                  win::sys::Call::Fsync, win::sys::Call::Open,
+                                  win::sys::Call::Read};
+  const std::string dir = fs::path(ini_).parent_path().string();
   for (const std::string& fixture : fixtures) {
-    SCOPED_TRACE(fixture);
-    int failures = 0;
-    for (int failAt = 1; failAt < 20; ++failAt) {
-      SCOPED_TRACE(failAt);
-      WriteIni(fixture);
-      front.ClearRecords();
-      app::settings = app::Settings{};
-      Renames::calls = 0;
-      Renames::failAt = failAt;
-      win::sys::ops().rename = &Renames::Rename;
-      const int result = app::LoadSettings();
-      win::sys::Reset();
-      if (result == 1) {
-        EXPECT_EQ(Value("ZUVA", "A"), "1");
-        EXPECT_EQ(win::ProfileSectionKeys("KOLBRIN"), "");
-        break;
+    SCOPED_TRACE(::testing::PrintToString(fixture));
+    WriteIni(fixture);
+    ASSERT_EQ(app::LoadSettings(), 1);
+    const std::string moved = ReadIni();
+    ASSERT_NE(moved, fixture);
+    for (win::sys::Call kind : kinds) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      int failures = 0;
+      for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, 50) << "the move never went through";
+        SCOPED_TRACE(nth);
+        WriteIni(fixture);
+        front.ClearRecords();
+        app::settings = app::Settings{};
+        win::sys::Reset();
+        win::sys::FailNth(kind, nth, EIO);
+        const int result = app::LoadSettings();
+        const bool fired = win::sys::FaultFired();
+        win::sys::Reset();
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"win.ini"});
+        if (result == 1) {
+          EXPECT_EQ(ReadIni(), moved);
+          EXPECT_TRUE(front.boxes().empty());
+          if (!fired) break;
+          continue;  // a failure after the rename (flushing the directory)
+        }
+        ++failures;
+        EXPECT_TRUE(fired);
+        EXPECT_EQ(ReadIni(), fixture);
+        ASSERT_EQ(front.boxes().size(), 1u);
+        EXPECT_EQ(front.boxes()[0].caption, "FATAL ERROR");
       }
-      ++failures;
-      ASSERT_EQ(front.boxes().size(), 1u);
-      EXPECT_EQ(front.boxes()[0].caption, "FATAL ERROR");
-      EXPECT_NE(front.boxes()[0].text.find("KOLBRIN"), std::string::npos);
-      EXPECT_EQ(WithoutBlankLines(ReadIni()), fixture);
+      EXPECT_GE(failures, 1);
     }
-    EXPECT_GE(failures, 3);  // each key write and the deletion failed once
   }
 }
 
