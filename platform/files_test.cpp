@@ -735,5 +735,56 @@ TEST_F(FilesTest, FullPathJoinsTheCurrentDirectoryAndFoldsDots) {
   for (const Case& c : cases) EXPECT_EQ(FullPath(c.name), c.full) << c.name;
 }
 
+// The program's own create patches the cached listing instead of making the
+// next look-up list the directory again; what someone else did meanwhile
+// is not hidden for longer than the patched listing is trusted.
+TEST_F(FilesTest, AFileTheProgramCreatesIsAddedToTheCachedListing) {
+  const std::string sub = dir_ / "sub";
+  WriteFile(sub + "/Keep.txt", "");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  auto create = [&](const std::string& name) {
+    const int fd = ::open((sub + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  };
+  auto ours = [&](const std::string& name) {
+    const names::CreateMark mark = names::BeforeCreate(sub + "/" + name);
+    create(name);
+    names::NoteCreated(sub + "/" + name, mark);
+  };
+  ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), old, 0), 0);
+  names::FlushCache();
+  EXPECT_EQ(ResolvePath((sub + "/KEEP.TXT").c_str()), sub + "/Keep.txt");
+  const unsigned long start = names::CacheStats().listings;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "New" + std::to_string(i) + ".frm";
+    ours(name);
+    EXPECT_EQ(ResolvePath((sub + "/new" + std::to_string(i) + ".FRM").c_str()), sub + "/" + name);
+    EXPECT_EQ(OpenFile((sub + "/missing.ide").c_str(), OF_EXIST), HFILE_ERROR);
+  }
+  EXPECT_EQ(names::CacheStats().listings, start) << "a create of our own re-listed the directory";
+
+  // A listing already out of date at the mark (someone else's file came
+  // first) is not patched: the next look-up lists the directory again.
+  ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), old, 0), 0);
+  names::FlushCache();
+  EXPECT_EQ(ResolvePath((sub + "/keep.txt").c_str()), sub + "/Keep.txt");
+  create("Theirs.txt");
+  ours("Mine.frm");
+  EXPECT_EQ(ResolvePath((sub + "/THEIRS.TXT").c_str()), sub + "/Theirs.txt");
+
+  // Theirs at the same moment as ours is found once the patched listing's
+  // trust has run out.
+  ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), old, 0), 0);
+  names::FlushCache();
+  EXPECT_EQ(ResolvePath((sub + "/keep.txt").c_str()), sub + "/Keep.txt");
+  const names::CreateMark mark = names::BeforeCreate(sub + "/Later.frm");
+  create("Later.frm");
+  create("Alongside.txt");
+  names::NoteCreated(sub + "/Later.frm", mark);
+  ::usleep(static_cast<useconds_t>(names::PatchedListingTrustNs / 1000 + 100000));
+  EXPECT_EQ(ResolvePath((sub + "/ALONGSIDE.TXT").c_str()), sub + "/Alongside.txt");
+}
+
 }  // namespace
 }  // namespace win

@@ -50,9 +50,16 @@ struct Spellings {
 // directory's modification time stays the one it was listed at. A listing
 // taken while that time was still fresh could miss an entry created in the
 // same timestamp step, so it is marked racy and listed again next time.
+//
+// A listing the program patched with names it created itself stands on the
+// directory's time after the create, which cannot show what someone else
+// did at the same moment: it is trusted until trustUntil (real time) and
+// then read again, racy or not.
 struct Listing {
   timespec mtime{};
   bool racy = true;
+  bool patched = false;
+  long long trustUntil = 0;  // nanoseconds of CLOCK_REALTIME, while patched
   std::unordered_map<std::string, Spellings> byFolded;
 };
 
@@ -131,12 +138,23 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+long long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+bool Trusted(const Listing& listing) {
+  return listing.patched ? NowNs() < listing.trustUntil : !listing.racy;
+}
+
 // The cached listing of the directory whose status `seen` was just taken,
 // while it is not racy and the directory's time is unchanged; else nullptr.
 const Listing* CachedListing(const struct stat& seen) {
   if (!S_ISDIR(seen.st_mode)) return nullptr;
   auto it = state.listings.find(DirKey{seen.st_dev, seen.st_ino});
-  if (it != state.listings.end() && !it->second.racy && SameTime(it->second.mtime, seen.st_mtim)) {
+  if (it != state.listings.end() && SameTime(it->second.mtime, seen.st_mtim) &&
+      Trusted(it->second)) {
     return &it->second;
   }
   return nullptr;
@@ -564,6 +582,60 @@ SteadySpell::~SteadySpell() {
 
 void NoteNamesChanged() {
   if (spell.depth > 0) Forget();
+}
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+CreateMark BeforeCreate(const std::string& path) {
+  CreateMark mark;
+  struct stat st;
+  if (sys::Stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return mark;
+  mark.known = true;
+  mark.device = st.st_dev;
+  mark.inode = st.st_ino;
+  mark.mtime = st.st_mtim;
+  return mark;
+}
+
+// A listing that was not the directory's content at the mark (another
+// directory now, or a time other than the mark's) is left alone: the next
+// look-up finds its time changed and reads it again, as before.
+void NoteCreated(const std::string& path, const CreateMark& mark) {
+  NoteNamesChanged();
+  if (!mark.known) return;
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name =
+      slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  if (name.empty() || IsDotName(name)) return;
+  struct stat st;
+  if (sys::Stat(DirectoryOf(path).c_str(), &st) != 0 || st.st_dev != mark.device ||
+      st.st_ino != mark.inode)
+    return;
+  auto it = state.listings.find(DirKey{st.st_dev, st.st_ino});
+  if (it == state.listings.end()) return;
+  Listing& listing = it->second;
+  if (!SameTime(listing.mtime, mark.mtime)) return;
+  std::string folded(name);
+  for (char& c : folded) c = FoldAscii(c);
+  auto [slot, added] = listing.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
+  if (!added && slot->second.first != name) {
+    slot->second.several = true;
+    if (name < slot->second.first) slot->second.first = std::string(name);
+  }
+  listing.mtime = st.st_mtim;
+  if (!listing.patched) {
+    listing.patched = true;
+    listing.trustUntil = NowNs() + PatchedListingTrustNs;
+  }
 }
 
 void NoteFileWritten(dev_t device, ino_t inode) {

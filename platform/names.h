@@ -85,6 +85,28 @@ void NoteFileWritten(dev_t device, ino_t inode);
 void NoteUserWait();
 void NoteProgramStarted();
 
+// The program's own create of a file, told to the cached listing of its
+// directory so that the next look-up there costs no re-listing (a
+// directory of many entries that gains a file a moment would otherwise be
+// listed again for each one). BeforeCreate takes the directory's status
+// with one stat just before the file is created (or renamed into place);
+// NoteCreated, after it, adds the name to the listing when the listing was
+// the directory's whole content at the mark, and lets it stand on the
+// directory's new time (one stat). Someone else's create between the two,
+// or in the same timestamp step after, leaves no trace in that time, so a
+// listing that was patched is trusted for at most PatchedListingTrustNs
+// after its first patch and then read again. NoteCreated also tells the
+// steady spell, as NoteNamesChanged does.
+struct CreateMark {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec mtime{};
+};
+constexpr long long PatchedListingTrustNs = 1000000000LL;
+CreateMark BeforeCreate(const std::string& path);
+void NoteCreated(const std::string& path, const CreateMark& mark);
+
 // The directory path names, made current; st is its status as Resolve
 // gave it, or nullptr when unknown. Within a spell a path to the directory
 // that is current already changes nothing. Returns 0 on success.

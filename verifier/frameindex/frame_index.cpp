@@ -15,6 +15,7 @@
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
+#include "verifier/frameindex/scanner_state_keeper.h"
 #include "verifier/scanner/scanner.h"
 
 namespace frameindex {
@@ -77,26 +78,6 @@ int CompareLabels(const void* a, const void* b) {
 }
 
 namespace {
-
-// A document's index may be built in the middle of another document's frame
-// walk (a reference into it), with the same scanner. The walk's tables,
-// opener and buffers must survive, and the build must read with '<'
-// whatever a SET instruction made the walk's opener. Only the cursor is the
-// build's to leave where it ends.
-class ScannerStateKeeper {
- public:
-  ScannerStateKeeper() : saved_(scanner::scan) { scanner::scan.MarkupStartChar = '<'; }
-  ~ScannerStateKeeper() {
-    const char* position = scanner::scan.ScanPosition;
-    scanner::scan = saved_;
-    scanner::scan.ScanPosition = position;
-  }
-  ScannerStateKeeper(const ScannerStateKeeper&) = delete;
-  ScannerStateKeeper& operator=(const ScannerStateKeeper&) = delete;
-
- private:
-  scanner::ScannerState saved_;
-};
 
 // Stores the records of the FRAME tags of text in document order. Returns
 // their count, or -1 when the block cannot grow past a full 100.

@@ -248,9 +248,13 @@ TEST_F(FrameLabelsOfDocuments, ABuildDerivesTheTableOfTheRecordsWhereverTheBlock
 // A hand-made index out of order keeps the answers the search gives it,
 // misses included.
 TEST_F(FrameLabelsOfDocuments, AnIndexFileOutOfOrderIsSearchedAsBefore) {
-  const std::string ide = Ide("hand.ide", FrameText({"A", "B"}));
+  const std::string text = FrameText({"A", "B"});
+  const std::string ide = Ide("hand.ide", text);
   const std::string index = Path("hand.FRM");
-  WriteFile(index, "FRM3" + Le16(2) + Record73("B", 0, 0) + Record73("A", 0, 1));
+  // True to the text, so that it is read, but stored by number.
+  const long a = static_cast<long>(text.find("<FRAME"));
+  const long b = static_cast<long>(text.find("<FRAME", a + 1));
+  WriteFile(index, "FRM3" + Le16(2) + Record73("B", b, 1) + Record73("A", a, 0));
   SetTimeStamp(ide.c_str(), index.c_str());
   win::FlushNameCache();
   ASSERT_EQ(Load(ide), 1);

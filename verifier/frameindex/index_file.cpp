@@ -13,6 +13,9 @@
 
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/names.h"
+#include "platform/replace_file.h"
+#include "platform/sys.h"
 #include "verifier/app/support.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
@@ -160,41 +163,95 @@ bool IndexFileMayBeReplaced(const char* indexName) {
 // The file is written in one pass of whole pieces: the header and the
 // first records make the first piece, so that every later piece starts at
 // a multiple of its size and fills whole pages instead of splitting them.
+// It goes to a new file beside the index and is renamed over it, so that
+// a reader (another run building the same index) sees the old file or the
+// new one whole; a failed piece, close or rename leaves the old file as
+// it was. No flush: the index is a cache that every load checks.
 int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count) {
   if (!IndexFileMayBeReplaced(indexName)) return 0;
-  FileHandle file(win::OpenFile(indexName, win::OF_CREATE));
-  if (!file.open()) return 0;
+  const std::string path = win::ResolvePath(indexName);
+  if (path.empty()) return 0;
+  const win::names::CreateMark mark = win::names::BeforeCreate(path);
+  win::ReplaceOptions options;
+  options.followLink = false;  // a link at the index's name is never written through
+  options.flush = false;
+  win::Replacement replacement;
+  if (!win::BeginReplace(path, options, &replacement)) return 0;
+
   const auto* bytes = reinterpret_cast<const unsigned char*>(records);
-  const win::DWORD total = static_cast<win::DWORD>(count) * RecordSize;
+  const std::size_t total = static_cast<std::size_t>(count) * RecordSize;
   alignas(64) unsigned char first[app::TransferPiece];
   std::memcpy(first, Magic, sizeof Magic);
   first[4] = static_cast<unsigned char>(count & 0xFF);
   first[5] = static_cast<unsigned char>((count >> 8) & 0xFF);
-  const win::DWORD head = std::min<win::DWORD>(total, sizeof first - IndexHeaderSize);
+  const std::size_t head = std::min<std::size_t>(total, sizeof first - IndexHeaderSize);
   if (head > 0) std::memcpy(first + IndexHeaderSize, bytes, head);
-  app::ReportWrite(file.get(), first, IndexHeaderSize + head);
-  if (total > head) app::ReportWrite(file.get(), bytes + head, total - head);
+  bool written = win::sys::WriteFully(replacement.fd, first, IndexHeaderSize + head) ==
+                 static_cast<long>(IndexHeaderSize + head);
+  for (std::size_t done = head; written && done < total;) {
+    const std::size_t take = std::min<std::size_t>(total - done, app::TransferPiece);
+    written = win::sys::WriteFully(replacement.fd, bytes + done, take) == static_cast<long>(take);
+    done += take;
+  }
+  if (!written) {
+    win::AbandonReplace(&replacement);
+    return 0;
+  }
+  if (!win::CommitReplace(&replacement)) return 0;
+  win::names::NoteCreated(path, mark);
   return 1;
 }
 
-// Returns 1 when frameIndex holds the document's index as its index file
-// has it (rebuilt first when stale), 0 when there is no index file, it could
-// not be rebuilt, or it does not read back whole.
-int LoadFrameIndexFile(char* text, const char* ideName) {
+namespace {
+
+int NoMatch() {
+  ForgetFrameNumberTable();
+  frameIndex.FrameCount = 0;
+  return 0;
+}
+
+int CouldNotGenerate() {
+  win::MessageBox(nullptr, "Could not generate frame index file", "ERROR", win::MB_OK);
+  return 0;
+}
+
+// LoadFrameIndexFile, and the read-back after a build of the caller's
+// (mayRebuild false): an index that is current by its stamp but does not
+// match its text is rebuilt once, and never twice in one load.
+int LoadIndex(char* text, const char* ideName, bool mayRebuild) {
   if (text == nullptr || ideName == nullptr) return 0;
   const std::string indexName = IndexFileName(ideName);
   {
     FileHandle probe(win::OpenFile(indexName.c_str(), win::OF_READ));
     if (!probe.open()) return 0;
   }
-  if (IndexFileIsStale(ideName, indexName.c_str()) && BuildFrameIndex(text, ideName) == 0) {
-    win::MessageBox(nullptr, "Could not generate frame index file", "ERROR", win::MB_OK);
-    return 0;
-  }
   const win::DWORD textLength = text == document.DocumentText
                                     ? document.DocumentLength
                                     : static_cast<win::DWORD>(std::strlen(text));
-  return ReadIndexFile(indexName.c_str(), textLength);
+  bool built = false;
+  if (IndexFileIsStale(ideName, indexName.c_str())) {
+    if (BuildFrameIndex(text, ideName) == 0) return CouldNotGenerate();
+    built = true;
+  }
+  if (!ReadIndexFile(indexName.c_str(), textLength)) return 0;
+  if (IndexMatchesText(text, textLength)) return 1;
+  if (built || !mayRebuild) return NoMatch();
+  // Current by its stamp, yet another text's index: the document changed
+  // within the stamp's two seconds, or the file was copied beside it.
+  if (BuildFrameIndex(text, ideName) == 0) return CouldNotGenerate();
+  if (!ReadIndexFile(indexName.c_str(), textLength)) return 0;
+  return IndexMatchesText(text, textLength) ? 1 : NoMatch();
+}
+
+}  // namespace
+
+// Returns 1 when frameIndex holds the document's index as its index file
+// has it (rebuilt first when stale or not matching the text), 0 when there
+// is no index file, it could not be rebuilt, or it does not read back whole.
+int LoadFrameIndexFile(char* text, const char* ideName) { return LoadIndex(text, ideName, true); }
+
+int ReadBackFrameIndexFile(char* text, const char* ideName) {
+  return LoadIndex(text, ideName, false);
 }
 
 }  // namespace frameindex

@@ -12,11 +12,25 @@ namespace frameindex {
 // whole, well-formed index; FrameCount is then 0.
 int ReadIndexFile(const char* indexName, win::DWORD textLength);
 
-// Replaces indexName by an FRM3 file holding count records. Returns 1 when
-// it was created (short writes show at the read-back), 0 when it could not
-// be created or an existing file there may not be replaced (it is then left
-// as it was).
+// Replaces indexName by an FRM3 file holding count records, through a new
+// file renamed over it (its mode kept). Returns 1 when the whole file is in
+// place, 0 when it could not be created or written whole, when an existing
+// file there may not be replaced, or when the name is a symbolic link; the
+// file at indexName (or its absence) is then as it was.
 int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count);
+
+// True when the records in frameIndex are text's index as far as one tag
+// read a frame can tell: read with '<' from each record's offset, a FRAME
+// start tag begins there whose LABEL is the record's label over
+// LabelCompareLength characters, ignoring ASCII case; the numbers run from
+// 0 to FrameCount - 1 and ascend with the offsets; and no FRAME start tag
+// follows the last one. The scanner's state is as it was, but for its
+// cursor. text holds length bytes and a NUL.
+bool IndexMatchesText(const char* text, win::DWORD length);
+
+// LoadFrameIndexFile for the read-back after the caller's own build: an
+// index that does not match the text is not built yet again (0).
+int ReadBackFrameIndexFile(char* text, const char* ideName);
 
 // True when there is no file at indexName, or the file there is one that a
 // build may overwrite: writable, and an FRM3 file (torn ones included),

@@ -2,7 +2,9 @@
 // damaged files, and which existing files a build may replace.
 #include "verifier/frameindex/index_file.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +12,8 @@
 
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
+#include "platform/names.h"
+#include "verifier/scanner/scanner.h"
 
 namespace frameindex::testing {
 namespace {
@@ -35,10 +39,14 @@ class IndexFile : public FrameIndexTest {
     for (int i = 0; i < frame; ++i) at = text_.find("<FRAME", at + 1);
     return static_cast<long>(at);
   }
-  // An index that a build would never write: one frame called MARKER.
-  std::string MarkerIndex() const { return "FRM3" + Le16(1) + Record73("MARKER", Offset(0), 0); }
+  // The text's index as a build would never write it: a mark in the
+  // reserved field, which nothing interprets.
+  static constexpr int Mark = 0x4B4D;
+  std::string MarkerIndex() const {
+    return "FRM3" + Le16(2) + Record73("A", Offset(0), 0, Mark) + Record73("B", Offset(1), 1, Mark);
+  }
   bool MarkerRead() const {
-    return FindFrame("MARKER", frameIndex.FrameIndex, frameIndex.FrameCount) == 1;
+    return frameIndex.FrameCount == 2 && frameIndex.FrameIndex[0].reserved == Mark;
   }
   std::string RebuiltIndex() const {
     return "FRM3" + Le16(2) + Record73("A", Offset(0), 0) + Record73("B", Offset(1), 1);
@@ -241,6 +249,220 @@ TEST_F(IndexFile, ALoadBesideAnotherProgramsFileFailsAndLeavesTheFile) {
   EXPECT_EQ(Load(ide_), 0);
   EXPECT_EQ(ReadFile(index_), notes);
   EXPECT_EQ(Captions(), std::vector<std::string>{"ERROR"});
+}
+
+// An index current by its stamp is trusted only when its text agrees:
+// a frame renamed within the stamp's two seconds must not be found.
+TEST_F(IndexFile, ACurrentIndexIsTrustedOnlyWhenItMatchesItsText) {
+  const std::string twoFrames = FrameText({"A", "B"});
+  const long a = static_cast<long>(twoFrames.find("<FRAME"));
+  const long b = static_cast<long>(twoFrames.find("<FRAME", a + 1));
+  const std::string index = "FRM3" + Le16(2) + Record73("A", a, 0, Mark) + Record73("B", b, 1, Mark);
+  const std::string long70(70, 'q');
+  const std::string long64(64, 'Q');
+  const std::string longText = FrameText({"A", long70.c_str()});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string index;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"a frame renamed", FrameText({"A", "C"}), index, false},
+      {"an offset beside its tag", twoFrames,
+       "FRM3" + Le16(2) + Record73("A", a + 1, 0) + Record73("B", b, 1), false},
+      {"an offset on another tag", twoFrames,
+       "FRM3" + Le16(2) + Record73("A", 0, 0) + Record73("B", b, 1), false},
+      {"a number twice", twoFrames,
+       "FRM3" + Le16(2) + Record73("A", a, 0) + Record73("B", b, 0), false},
+      {"numbers against the offsets", twoFrames,
+       "FRM3" + Le16(2) + Record73("A", a, 1) + Record73("B", b, 0), false},
+      {"a number beyond the count", twoFrames,
+       "FRM3" + Le16(2) + Record73("A", a, 0) + Record73("B", b, 2), false},
+      {"a frame added at the end", FrameText({"A", "B", "C"}), index, false},
+      {"a frame fewer", FrameText({"A"}) + "<!-- padding padding padding padding -->", index,
+       false},
+      {"no frames in the index, one in the text", FrameText({"A"}), "FRM3" + Le16(0), false},
+      {"labels in another case", twoFrames,
+       "FRM3" + Le16(2) + Record73("a", a, 0, Mark) + Record73("b", b, 1, Mark), true},
+      {"a FRAME tag in a comment after the last frame",
+       twoFrames + "<!-- <FRAME LABEL=\"Z\"> -->\n", index, true},
+      {"a label kept to its first 64 characters", longText,
+       "FRM3" + Le16(2) + Record73("A", a, 0, Mark) + Record73(long64, b, 1, Mark), true},
+      {"no frames at all", "<FILE>text</FILE>\n", "FRM3" + Le16(0), true},
+  };
+  for (const Case& c : cases) {
+    for (const mode_t mode : {mode_t{0644}, mode_t{0444}}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == 0444 ? ", read-only" : ", writable"));
+      ResetFrameIndex();
+      frontEnd_.ClearRecords();
+      text_ = c.text;
+      ide_ = Ide("doc.ide", text_);
+      SetModified(ide_, SomeTime());
+      WriteIndex(c.index, SomeTime(), mode);
+      const int loaded = LoadFrameIndexFile(text_.data(), ide_.c_str());
+      if (c.matches) {
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(ReadFile(index_), c.index) << "read, not rebuilt";
+        EXPECT_TRUE(frontEnd_.boxes().empty());
+      } else if (mode == 0444) {
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(ReadFile(index_), c.index);
+        EXPECT_EQ(Captions(), std::vector<std::string>{"ERROR"});
+      } else {
+        EXPECT_EQ(loaded, 1);
+        EXPECT_NE(ReadFile(index_), c.index) << "trusted although the text disagrees";
+        EXPECT_EQ(FindFrame("B", frameIndex.FrameIndex, frameIndex.FrameCount),
+                  c.text.find("\"B\"") != std::string::npos ? 1 : 0);
+        EXPECT_EQ(FindFrame("C", frameIndex.FrameIndex, frameIndex.FrameCount),
+                  c.text.find("\"C\"") != std::string::npos ? 1 : 0);
+        EXPECT_EQ(Modified(index_), SomeTime());
+      }
+    }
+  }
+}
+
+// The check reads tags with the scanner that a frame walk may be using;
+// a SET there (another opener) neither misleads the check nor is undone.
+TEST_F(IndexFile, TheCheckAgainstTheTextKeepsTheWalksScannerState) {
+  WriteIndex(MarkerIndex(), SomeTime());
+  scanner::scan.MarkupStartChar = '{';
+  std::strcpy(scanner::scan.AttributeTable.name, "HOTSPOT");
+  scanner::scan.AttributeTable.count = 1;
+  std::strcpy(scanner::scan.AttributeTable.entries[0].name, "LINK");
+  std::strcpy(scanner::scan.AttributeTable.entries[0].value, "#3");
+  std::strcpy(scanner::scan.InstructionTable.name, "SET");
+  const scanner::ScannerState before = scanner::scan;
+
+  ASSERT_EQ(LoadFrameIndexFile(text_.data(), ide_.c_str()), 1);
+  EXPECT_TRUE(MarkerRead());
+  EXPECT_EQ(scanner::scan.MarkupStartChar, '{');
+  EXPECT_STREQ(scanner::scan.AttributeTable.name, "HOTSPOT");
+  EXPECT_EQ(scanner::scan.AttributeTable.count, 1);
+  EXPECT_STREQ(scanner::scan.AttributeTable.entries[0].value, "#3");
+  EXPECT_STREQ(scanner::scan.InstructionTable.name, "SET");
+  EXPECT_EQ(scanner::scan.LastTagStart, before.LastTagStart);
+}
+
+// The files in the test's directory whose names start with prefix.
+std::vector<std::string> Leftovers(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) out.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return out;
+}
+
+// A failed piece, close or rename fails the build and leaves the old index
+// whole (or no index, when there was none), with no new file left behind.
+TEST_F(IndexFile, AFailedWriteOrRenameFailsTheBuildAndLeavesTheOldIndex) {
+  text_ = NumberedFrames(600);  // more than one 32,768-byte piece of records
+  ide_ = Ide("doc.ide", text_);
+  struct Case {
+    const char* name;
+    win::sys::Call call;
+    long nth;
+    bool oldIndex;
+  };
+  const Case cases[] = {
+      {"first piece", win::sys::Call::Write, 1, true},
+      {"second piece", win::sys::Call::Write, 2, true},
+      {"first piece, no index before", win::sys::Call::Write, 1, false},
+      {"the rename", win::sys::Call::Rename, 1, true},
+      {"the rename, no index before", win::sys::Call::Rename, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(index_.c_str());
+    if (c.oldIndex) WriteIndex(MarkerIndex(), SomeTime() - 60, 0640);
+    win::FlushNameCache();
+    win::sys::FailNth(c.call, c.nth, ENOSPC);
+    const int n = BuildFrameIndex(text_.data(), ide_.c_str());
+    const bool fired = win::sys::FaultFired();
+    win::sys::Reset();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(n, 0);
+    if (c.oldIndex) {
+      EXPECT_EQ(ReadFile(index_), MarkerIndex());
+      EXPECT_EQ(Modified(index_), SomeTime() - 60);
+    } else {
+      EXPECT_FALSE(Exists(index_));
+    }
+    EXPECT_EQ(Leftovers(dir_.path(), ".doc.FRM"), std::vector<std::string>{});
+  }
+  // Without a fault the new index takes the old one's place and its mode.
+  WriteIndex(MarkerIndex(), SomeTime() - 60, 0640);
+  ASSERT_EQ(BuildFrameIndex(text_.data(), ide_.c_str()), 600);
+  struct stat st;
+  ASSERT_EQ(::stat(index_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(index_).size(), 6u + 600u * 73u);
+}
+
+// An index file is never created or replaced through a symbolic link: the
+// build fails as when the file cannot be created, and link and target stay.
+TEST_F(IndexFile, AnIndexFileIsNeverWrittenThroughASymbolicLink) {
+  const std::string elsewhere = Path("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    const char* target;
+    const char* bytes;  // the target's, or null for none
+  };
+  const std::string older = "FRM3" + Le16(0);
+  const Case cases[] = {
+      {"a dangling link", "made.frm", nullptr},
+      {"a link to an index", "index.frm", older.c_str()},
+      {"a link to another program's file", "notes.txt", "notes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetFrameIndex();
+    frontEnd_.ClearRecords();
+    ::unlink(index_.c_str());
+    const std::string target = elsewhere + "/" + c.target;
+    if (c.bytes != nullptr) {
+      WriteFile(target, c.bytes);
+      SetModified(target, SomeTime() - 60);
+    }
+    ASSERT_EQ(::symlink(target.c_str(), index_.c_str()), 0);
+    win::FlushNameCache();
+
+    EXPECT_EQ(Load(ide_), 0);
+    EXPECT_EQ(BuildFrameIndex(text_.data(), ide_.c_str()), 0);
+    char link[4096] = {};
+    ASSERT_GT(::readlink(index_.c_str(), link, sizeof link - 1), 0) << "the link is gone";
+    EXPECT_EQ(std::string(link), target);
+    if (c.bytes != nullptr) {
+      EXPECT_EQ(ReadFile(target), c.bytes);
+    } else {
+      EXPECT_FALSE(Exists(target)) << "created through the link";
+    }
+  }
+}
+
+// Each new index file in a directory of many entries is added to its cached
+// listing, rather than making every later look-up there list it again.
+TEST_F(IndexFile, NewIndexFilesInALargeDirectoryDoNotReListIt) {
+  // Reached through drive C, which maps to a directory spelt as it is on
+  // disk (a load lower-cases the names it is given).
+  const std::string big = Path("c/big");
+  ASSERT_EQ(::mkdir(big.c_str(), 0755), 0);
+  for (int i = 0; i < 3000; ++i) WriteFile(big + "/entry" + std::to_string(i) + ".txt", "");
+  constexpr int Documents = 300;
+  for (int i = 0; i < Documents; ++i)
+    WriteFile(big + "/d" + std::to_string(i) + ".ide", FrameText({"A", "B"}));
+  win::FlushNameCache();
+  const unsigned long start = win::names::CacheStats().listings;
+  for (int i = 0; i < Documents; ++i) {
+    ASSERT_EQ(Load("C:/BIG/D" + std::to_string(i) + ".IDE"), 1) << i;
+    ASSERT_EQ(frameIndex.FrameCount, 2);
+  }
+  const unsigned long listings = win::names::CacheStats().listings - start;
+  EXPECT_LE(listings, static_cast<unsigned long>(Documents / 10));
+  EXPECT_TRUE(Exists(big + "/d299.FRM"));
 }
 
 }  // namespace

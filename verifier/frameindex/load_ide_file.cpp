@@ -9,6 +9,7 @@
 #include "verifier/app/support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/index_file.h"
 #include "verifier/frameindex/read_text.h"
 #include "verifier/scanner/scanner.h"
 
@@ -83,7 +84,7 @@ CachedDocument* KeptCopy(const FileStamp& ideFile, const std::string& indexName)
 int ObtainFrameIndex(char* text, const char* fullName) {
   if (LoadFrameIndexFile(text, fullName)) return 1;
   if (BuildFrameIndex(text, fullName) == 0) return 0;
-  return LoadFrameIndexFile(text, fullName);
+  return ReadBackFrameIndexFile(text, fullName);
 }
 
 }  // namespace
