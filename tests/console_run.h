@@ -53,12 +53,21 @@ class TempDir {
   fs::path path_;
 };
 
-// Runs `program` with `args` (argv[1] on) in `dir`, without a shell, with
-// WININI pointing at a file of the test's own and standard input empty.
-inline Result Run(const fs::path& program, const std::vector<std::string>& args,
-                  const fs::path& dir) {
-  Result result;
-  fs::path outName = dir / ".run.out", errName = dir / ".run.err";
+// Starts `program` with `args` (argv[1] on) in `dir`, without a shell, with
+// WININI pointing at a file of the test's own, standard input empty and
+// standard output and error into `outName` and `errName`. Returns the
+// child's process id, or -1 when it could not be started.
+inline pid_t Start(const fs::path& program, const std::vector<std::string>& args,
+                   const fs::path& dir, const fs::path& outName, const fs::path& errName) {
+  // Everything the child needs is made before the fork: after it, only
+  // calls that are safe in a forked child are made.
+  std::string name = program.string();
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  argv.push_back(name.data());
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::string winIni = (dir / ".win.ini").string();
   pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -69,19 +78,28 @@ inline Result Run(const fs::path& program, const std::vector<std::string>& args,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    setenv("WININI", (dir / ".win.ini").c_str(), 1);
-    std::vector<char*> argv;
-    std::string name = program.string();
-    argv.push_back(name.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    setenv("WININI", winIni.c_str(), 1);
     execv(name.c_str(), argv.data());
     _exit(127);
   }
+  return child;
+}
+
+// Waits for a started child. Returns its exit status; -1 when it did not
+// exit normally (killed).
+inline int Wait(pid_t child) {
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
+    return WEXITSTATUS(status);
+  return -1;
+}
+
+// Runs `program` with `args` in `dir` as Start does and waits for it.
+inline Result Run(const fs::path& program, const std::vector<std::string>& args,
+                  const fs::path& dir) {
+  Result result;
+  fs::path outName = dir / ".run.out", errName = dir / ".run.err";
+  result.status = Wait(Start(program, args, dir, outName, errName));
   result.out = ReadFile(outName);
   result.err = ReadFile(errName);
   fs::remove(outName);
