@@ -19,6 +19,7 @@ exits with status 1; a command line it does not accept gives status 2.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -34,12 +35,20 @@ class UsageError(Exception):
 
 
 # ---- WIN.INI and DOS names ----
+#
+# Read as the platform reads them: WIN.INI and every name are bytes, never
+# decoded, so a directory named in UTF-8 (or in no encoding at all) is the
+# directory on disk.
 
 def win_ini_path():
     path = os.environ.get("WININI")
     if path:
         return path
-    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+    config = os.environ.get("XDG_CONFIG_HOME", "")
+    # A relative value is to be ignored, as the XDG rules say.
+    if not config.startswith("/"):
+        home = os.environ.get("HOME") or os.path.expanduser("~")
+        config = os.path.join(home, ".config")
     return os.path.join(config, "zuva", "win.ini")
 
 
@@ -47,66 +56,151 @@ def ascii_lower(text):
     return "".join(chr(ord(c) + 32) if "A" <= c <= "Z" else c for c in text)
 
 
+_BLANKS = b" \t"
+_BOM = b"\xef\xbb\xbf"
+
+
 def _unquote(value):
-    if len(value) >= 2 and value[0] == value[-1] and value[0] in "\"'":
+    if len(value) >= 2 and value[:1] in (b'"', b"'") and value[-1:] == value[:1]:
         return value[1:-1]
     return value
 
 
+def _profile_lines(data):
+    """The lines of WIN.INI: each ends at LF, CR LF or a lone CR."""
+    lines = re.split(rb"\r\n|\r|\n", data)
+    if lines and lines[0].startswith(_BOM):
+        lines[0] = lines[0][len(_BOM):]
+    return lines
+
+
 def read_section(section):
-    """The keys of a WIN.INI section (names lower-cased), the first of
-    duplicates counting; empty when the file or the section is missing."""
+    """The keys of a WIN.INI section as bytes (names lower-cased in ASCII),
+    the first of duplicate sections and keys counting; empty when the file
+    or the section is missing. A line that opens with '[' and has no ']'
+    is neither a header nor a key, and does not end a section."""
     try:
         with open(win_ini_path(), "rb") as f:
-            text = f.read().decode("latin-1")
+            data = f.read()
     except OSError:
         return {}
-    wanted = ascii_lower(section)
+    wanted = section.encode().strip(_BLANKS).lower()
     inside = False
     seen_section = False
     keys = {}
-    for raw in text.splitlines():
-        line = raw.strip(" \t")
-        if not line or line.startswith(";"):
+    for raw in _profile_lines(data):
+        line = raw.lstrip(_BLANKS)
+        if not line or line.startswith(b";"):
             continue
-        if line.startswith("["):
-            end = line.find("]")
-            name = ascii_lower(line[1:end if end >= 0 else len(line)].strip(" \t"))
+        if line.startswith(b"["):
+            end = line.find(b"]")
+            if end < 0:
+                continue
+            name = line[1:end].strip(_BLANKS).lower()
             # Only the first section of a name counts.
             inside = name == wanted and not seen_section
             seen_section = seen_section or inside
             continue
-        if not inside or "=" not in line:
+        if not inside or b"=" not in line:
             continue
-        key, value = line.split("=", 1)
-        key = ascii_lower(key.strip(" \t"))
-        keys.setdefault(key, _unquote(value.strip(" \t")))
+        key, value = line.split(b"=", 1)
+        key = key.strip(_BLANKS).lower()
+        if key:
+            keys.setdefault(key, _unquote(value.strip(_BLANKS)))
     return keys
 
 
 def _drive_directory(letter):
-    directory = read_section("Drives").get(ascii_lower(letter))
-    if not directory:
-        raise Failure("drive %s: is not mapped: %s has no %s= in its [Drives] section"
-                      % (letter, win_ini_path(), letter))
-    return directory
+    """The directory drive `letter` (an upper-case str) maps to, as bytes,
+    or None."""
+    return read_section("Drives").get(letter.lower().encode()) or None
+
+
+def _current_drive():
+    """The mapped drive whose directory holds the current directory (the
+    most specific one), or None."""
+    try:
+        cwd = os.getcwdb()
+    except OSError:
+        return None
+    best, best_length = None, 0
+    drives = read_section("Drives")
+    for key in sorted(drives):  # A first: the first of equally long roots wins
+        directory = drives[key]
+        if len(key) != 1 or not (b"a" <= key <= b"z") or not directory:
+            continue
+        try:
+            root = os.path.realpath(directory, strict=True)
+        except (OSError, ValueError):
+            continue
+        holds = root == b"/" or cwd == root or cwd.startswith(root + b"/")
+        if holds and (best is None or len(root) > best_length):
+            best, best_length = key.upper().decode(), len(root)
+    return best
+
+
+def _exists(path):
+    try:
+        os.stat(path)
+        return True
+    except (OSError, ValueError):
+        return False
 
 
 def _match_component(directory, component):
     """The entry of `directory` that is `component`: the exact name when it
     exists, else the first in byte order that matches ignoring ASCII case,
     else None."""
-    if os.path.lexists(os.path.join(directory, component)):
+    if _exists(directory + component if directory.endswith(b"/") or not directory
+               else directory + b"/" + component):
         return component
     try:
-        entries = sorted(os.listdir(directory))
-    except OSError:
+        entries = sorted(os.listdir(directory or b"."))
+    except (OSError, ValueError):
         return None
-    folded = ascii_lower(component)
+    folded = component.lower()
     for entry in entries:
-        if ascii_lower(entry) == folded:
+        if entry.lower() == folded:
             return entry
     return None
+
+
+def resolve_bytes(name):
+    """The native path of a DOS name or an ordinary path, both bytes, as the
+    platform resolves it; None for a drive letter that is not mapped."""
+    if not name:
+        return b""
+    rest = name
+    base = b""
+    if len(name) >= 2 and name[1:2] == b":" and name[:1].isalpha() and name[:1].isascii():
+        letter = name[:1].upper().decode()
+        directory = _drive_directory(letter)
+        if directory is None:
+            return None
+        rest = name[2:]
+        # "C:name" is relative to the current directory when that lies on
+        # C, otherwise to C's root.
+        if rest[:1] in (b"/", b"\\") or _current_drive() != letter:
+            base = directory if directory.endswith(b"/") else directory + b"/"
+        if not rest.strip(b"/\\"):
+            return b"." if not base else directory
+    elif name[:1] in (b"/", b"\\"):
+        base = b"/"
+    parts = [p for p in re.split(rb"[/\\]", rest) if p]
+    if not parts:
+        return base
+    trailing = b"/" if rest[-1:] in (b"/", b"\\") else b""
+    joined = base + b"/".join(parts)
+    if _exists(joined):
+        return joined + trailing
+    path = base
+    missing = False
+    for i, part in enumerate(parts):
+        found = None if missing or part in (b".", b"..") else _match_component(path, part)
+        if found is None and part not in (b".", b".."):
+            missing = True
+        path += (b"/" if i > 0 else b"") + (found if found is not None else part)
+    return path + trailing
 
 
 def resolve(name):
@@ -115,21 +209,11 @@ def resolve(name):
     gets the name the caller wrote."""
     if not name:
         raise Failure("an empty file name")
-    if len(name) >= 2 and name[1] == ":" and name[0].isascii() and name[0].isalpha():
-        path = _drive_directory(name[0].upper())
-        rest = name[2:]
-    elif name[0] in "/\\":
-        path, rest = "/", name
-    else:
-        path, rest = ".", name
-    parts = [p for p in rest.replace("\\", "/").split("/") if p not in ("", ".")]
-    missing = False
-    for part in parts:
-        found = None if missing or part == ".." else _match_component(path, part)
-        if found is None and part != "..":
-            missing = True
-        path = os.path.join(path, found if found is not None else part)
-    return path
+    path = resolve_bytes(os.fsencode(name))
+    if path is None:
+        raise Failure("drive %s: is not mapped: %s has no %s= in its [Drives] section"
+                      % (name[0].upper(), win_ini_path(), name[0].upper()))
+    return os.fsdecode(path)
 
 
 # ---- netpbm ----
