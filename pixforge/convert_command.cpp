@@ -21,14 +21,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: pixforge convert --from mac|pcx --to bmp|g4|img|pcx [--reduce N] INPUT [-o OUTPUT]\n";
 
-struct ConvertOptions {
-  std::optional<InputType> from;
-  std::optional<OutputType> to;
-  std::optional<std::string> reduce;
-  std::optional<std::string> input;
-  std::optional<std::string> output;
-};
-
 std::string Lower(std::string_view s) {
   std::string r(s);
   for (char& c : r)
@@ -52,9 +44,10 @@ std::optional<OutputType> ParseOutputType(std::string_view word) {
   return std::nullopt;
 }
 
-// Returns the options, or nullopt after a message on `err`.
-std::optional<ConvertOptions> ParseOptions(const std::vector<std::string>& args,
-                                           std::ostream& err) {
+}  // namespace
+
+std::optional<ConvertOptions> ParseConvertArguments(const std::vector<std::string>& args,
+                                                    std::ostream& err) {
   ConvertOptions o;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -103,6 +96,8 @@ std::optional<ConvertOptions> ParseOptions(const std::vector<std::string>& args,
   }
   return o;
 }
+
+namespace {
 
 bool HasDrive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' &&
@@ -181,7 +176,7 @@ bool RunStep(const char* role, const char* program, const std::string& command,
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::optional<ConvertOptions> o = ParseOptions(args, err);
+  const std::optional<ConvertOptions> o = ParseConvertArguments(args, err);
   if (!o) return 1;
 
   std::string reductionArg;

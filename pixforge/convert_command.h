@@ -2,8 +2,11 @@
 // same reader and writer commands as the dialog, waiting for each.
 #pragma once
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "pixforge/picture_types.h"
 
 namespace pixforge {
 
@@ -16,5 +19,22 @@ namespace pixforge {
 // converter that failed or could not start, or a writer that made no
 // output.
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// What the command line asks for, before any of it is checked against the
+// disk or the product directory.
+struct ConvertOptions {
+  std::optional<InputType> from;
+  std::optional<OutputType> to;
+  std::optional<std::string> reduce;  // as given
+  std::optional<std::string> input;   // as given
+  std::optional<std::string> output;  // as given
+};
+
+// Parses the words after "convert". Options may stand anywhere; "--" ends
+// them; a repeated option takes its last value. Returns the options, with
+// from, to and input set, or nullopt after a message (and, for a usage
+// error, the usage line) on `err`.
+std::optional<ConvertOptions> ParseConvertArguments(const std::vector<std::string>& args,
+                                                    std::ostream& err);
 
 }  // namespace pixforge
