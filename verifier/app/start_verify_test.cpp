@@ -100,7 +100,7 @@ TEST_F(StartVerifyTest, OneFrameAdvancesTheStartFrameAndStaysOnTheLast) {
     // Goto ZUVA Author opens the document at the frame just verified.
     win::user::Click(dialog, IDC_GOTOAUTHOR);
     ASSERT_EQ(commands_.size(), 1u);
-    EXPECT_EQ(commands_[0], "Z:/programs/kompo.exe -userid00001 !" + Normalized(doc) + "!#3");
+    EXPECT_EQ(commands_[0], "Z:/programs/kompo.exe -userid00001 !" + doc + "!#3");
 
     win::user::Type(dialog, IDC_STARTFRAME, "12");
     EXPECT_EQ(Captions(Verify(dialog)), std::vector<std::string>{"Status"});

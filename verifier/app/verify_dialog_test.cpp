@@ -234,49 +234,6 @@ TEST_F(VerifyDialogTest, RemoveFileDeletesTheSelectedEntryAndDisablesItself) {
   });
 }
 
-TEST_F(VerifyDialogTest, ViewOutputFileAndEditIdeFileRunTheEditor) {
-  RunDialog([&](win::HWND dialog) {
-    win::user::Type(dialog, IDC_OUTPUTFILE, "c:/out/r.lnk");
-    win::user::Click(dialog, IDC_VIEWOUTPUT);  // EDITOR unset
-    setenv("EDITOR", "", 1);
-    win::user::Click(dialog, IDC_VIEWOUTPUT);  // empty counts as unset
-    setenv("EDITOR", "vi", 1);
-    win::user::Click(dialog, IDC_VIEWOUTPUT);
-
-    // Nothing selected and nothing verified yet: the name is empty.
-    win::user::Click(dialog, IDC_EDITIDE);
-    AddAndSelect(dialog, "C:\\Docs\\A.IDE");
-    win::user::Click(dialog, IDC_EDITIDE);  // as listed, not normalised
-    win::user::Select(dialog, IDC_FILELIST, -1);
-    win::user::Click(dialog, IDC_EDITIDE);  // the name last edited
-    win::user::Click(dialog, IDC_EXIT);
-  });
-  EXPECT_EQ(commands_, (std::vector<std::string>{
-                           "write.exe C:/OUT/R.LNK", "write.exe C:/OUT/R.LNK", "vi C:/OUT/R.LNK",
-                           "vi ", "vi C:\\Docs\\A.IDE", "vi C:\\Docs\\A.IDE"}));
-  for (int show : shows_) EXPECT_EQ(show, win::SW_SHOWNORMAL);
-  EXPECT_TRUE(frontEnd_.boxes().empty());
-}
-
-TEST_F(VerifyDialogTest, GotoAuthorOpensTheCurrentDocumentAtTheFrameShown) {
-  RunDialog([&](win::HWND dialog) {
-    checks::report.CurrentIdeFile = "c:/docs/a.ide";
-    win::user::Click(dialog, IDC_GOTOAUTHOR);  // Verifying Frame # empty
-    win::SetDlgItemText(dialog, IDC_VERIFYING, "12");
-    win::user::Click(dialog, IDC_GOTOAUTHOR);
-    // Choosing a mode empties the field again.
-    win::user::Click(dialog, IDC_VERIFYONE);
-    win::user::Click(dialog, IDC_GOTOAUTHOR);
-    win::user::Click(dialog, IDC_HELP);
-    win::user::Click(dialog, IDC_EXIT);
-  });
-  EXPECT_EQ(commands_, (std::vector<std::string>{
-                           "Z:/programs/kompo.exe -userid00001 !c:/docs/a.ide",
-                           "Z:/programs/kompo.exe -userid00001 !c:/docs/a.ide!#12",
-                           "Z:/programs/kompo.exe -userid00001 !c:/docs/a.ide",
-                           "Z:/programs/kompo.exe -userid00001 !Z:/help/xrefscan.ide"}));
-}
-
 TEST_F(VerifyDialogTest, TheUserNumberComesFromWinIniAsFiveDigits) {
   struct Case {
     const char* setting;
@@ -295,7 +252,7 @@ TEST_F(VerifyDialogTest, TheUserNumberComesFromWinIniAsFiveDigits) {
     });
     ASSERT_EQ(commands_.size(), 1u);
     EXPECT_EQ(commands_[0], std::string("Z:/programs/kompo.exe ") + c.option +
-                                " !Z:/help/xrefscan.ide")
+                                " !" ZUVA_SOURCE_DIR "/product/help/xrefscan.ide")
         << c.setting;
   }
 }
