@@ -9,6 +9,7 @@
 #include "pixforge/chosen_path.h"
 #include "pixforge/commands.h"
 #include "pixforge/program.h"
+#include "pixforge/program_args.h"
 #include "pixforge/reduction.h"
 #include "platform/exec.h"
 #include "platform/files.h"
@@ -120,12 +121,6 @@ std::string InputStem(std::string_view input) {
   return std::string(input.substr(0, nameStart)) + name.stem;
 }
 
-// Command lines are split at blanks, so a name holding one cannot be
-// passed whole.
-bool HoldsBlank(std::string_view name) {
-  return name.find_first_of(" \t") != std::string_view::npos;
-}
-
 struct FileStamp {
   bool exists = false;
   dev_t device = 0;
@@ -160,16 +155,22 @@ bool Made(const FileStamp& before, const FileStamp& after) {
          before.size != after.size;
 }
 
+// What was started, for a message: the words joined by blanks.
+std::string Shown(const ProgramArgs& args) {
+  std::string line;
+  for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+  return line;
+}
+
 // Runs one converter to its end. Returns false after a message on `err`.
-bool RunStep(const char* role, const char* program, const std::string& command,
-             std::ostream& err) {
-  const int status = win::RunAndWait(command.c_str());
+bool RunStep(const char* role, const char* program, const ProgramArgs& args, std::ostream& err) {
+  const int status = win::RunAndWaitArgv(args);
   if (status == 0) return true;
   err << "pixforge convert: the " << role << ' ' << program;
   if (status < 0)
-    err << " could not be started: " << command << "\n";
+    err << " could not be started: " << Shown(args) << "\n";
   else
-    err << " failed (exit status " << status << "): " << command << "\n";
+    err << " failed (exit status " << status << "): " << Shown(args) << "\n";
   return false;
 }
 
@@ -214,20 +215,23 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
       return 1;
   }
 
+  // An empty name would otherwise be made full as the directory itself.
+  if (o->input->empty() || (o->output && o->output->empty())) {
+    err << "pixforge convert: an empty name names no file\n";
+    return 1;
+  }
   const std::string input = FullName(*o->input);
   const std::string output =
       o->output ? FullName(*o->output) : OutputName(InputStem(input), OutputExtension(*o->to));
-  for (const std::string* name : {&input, &output}) {
-    if (name->empty() || HoldsBlank(*name)) {
-      err << "pixforge convert: \"" << *name
-          << "\": a converter's command line cannot carry an empty name or one with a blank\n";
+  // Each name goes to a converter as one argument, blanks and all, as the
+  // native path it stands for: its drive must be mapped.
+  const std::string temp = IntermediateFile(productDir);
+  for (const std::string* name : {&input, &output, &temp}) {
+    if (win::FileArgument(name->c_str()).empty()) {
+      err << "pixforge convert: " << *name << ": its drive is not mapped in [Drives] of "
+          << win::ProfilePath() << "\n";
       return 1;
     }
-  }
-  if (HoldsBlank(productDir)) {
-    err << "pixforge convert: the product directory \"" << productDir
-        << "\" holds a blank, which a converter's command line cannot carry\n";
-    return 1;
   }
 
   const FileStamp inputStamp = Stamp(input);
@@ -241,14 +245,16 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return 1;
   }
 
+  // Every name resolved above, so both vectors are there.
   const char* reader = *o->from == InputType::Pcx ? "rdpcx" : "rdmac";
-  if (!RunStep("reader", reader, ReaderCommand(*o->from, productDir, input), err)) return 1;
-  const std::string writerCommand = WriterCommand(*writer, productDir, output, reductionArg);
-  if (!RunStep("writer", writer->name, writerCommand, err)) return 1;
+  const ProgramArgs readerArgs = ReaderArgs(*o->from, productDir, input).value();
+  if (!RunStep("reader", reader, readerArgs, err)) return 1;
+  const ProgramArgs writerArgs = WriterArgs(*writer, productDir, output, reductionArg).value();
+  if (!RunStep("writer", writer->name, writerArgs, err)) return 1;
 
   if (!Made(before, Stamp(output))) {
     err << "pixforge convert: the writer " << writer->name << " made no output " << output
-        << ": " << writerCommand << "\n";
+        << ": " << Shown(writerArgs) << "\n";
     return 1;
   }
   out << output << "\n";

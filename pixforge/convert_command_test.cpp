@@ -1,7 +1,11 @@
 // `pixforge convert` with the converters recorded instead of run: the
-// commands are the dialog's, each step's failure is told, and the
-// command-line errors are refused before anything starts.
+// programs and names are the dialog's, each step's failure is told, and the
+// command-line errors are refused before anything starts. Then with
+// stand-in converters run for real.
 #include "pixforge/convert_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,33 +14,37 @@
 #include <vector>
 
 #include "platform/exec.h"
+#include "platform/files.h"
 #include "platform/test_support.h"
 
 namespace pixforge {
 namespace {
 
+using Argv = std::vector<std::string>;
 using win::testing::Exists;
+using win::testing::ReadFile;
 using win::testing::WriteFile;
 
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(ini_, "[zuva]\nappldir=C:\\APPS\n");
+    WriteFile(ini_, "[Drives]\nC=" + dir_.path() + "\n[zuva]\nappldir=C:\\APPS\n");
+    WriteFile(dir_ / "APPS/programs/.keep", "");
+    win::ReloadDriveMap();
     WriteFile(input_, "picture");
-    // A writer "makes" the last name of its command unless told not to.
-    win::SetExecHook([this](const std::string& command, int) {
-      started.push_back(command);
+    // A writer "makes" the file it is given after temp.bit, unless told not to.
+    win::SetArgvExecHook([this](const Argv& argv, int) {
+      started.push_back(argv);
       const bool reader = started.size() == 1;
       const int status = reader ? readerStatus : writerStatus;
-      if (!reader && status == 0 && writerWrites) {
-        std::string name = command.substr(command.find("temp.bit ") + 9);
-        name = name.substr(0, name.find(' '));
-        WriteFile(name, "converted");
-      }
+      if (!reader && status == 0 && writerWrites && argv.size() > 2) WriteFile(argv[2], "converted");
       return status;
     });
   }
-  void TearDown() override { win::SetExecHook(nullptr); }
+  void TearDown() override {
+    win::SetArgvExecHook(nullptr);
+    win::ReloadDriveMap();
+  }
 
   int Run(std::vector<std::string> args) {
     out.str("");
@@ -48,35 +56,37 @@ class ConvertCommandTest : public ::testing::Test {
   win::testing::TempDir dir_;
   std::string ini_ = dir_ / "win.ini";
   std::string input_ = dir_ / "cat.mac";
+  std::string temp_ = dir_ / "APPS/temp.bit";
   win::testing::ScopedWinIni scopedIni_{ini_};
-  std::vector<std::string> started;
+  std::vector<Argv> started;
   std::ostringstream out, err;
   int readerStatus = 0;
   int writerStatus = 0;
   bool writerWrites = true;
 };
 
-TEST_F(ConvertCommandTest, RunsTheDialogsCommandsAndNamesTheOutputAfterTheInput) {
+TEST_F(ConvertCommandTest, RunsTheDialogsProgramsAndNamesTheOutputAfterTheInput) {
   ASSERT_EQ(Run({"--from", "mac", "--to", "pcx", "--reduce", "25", input_}), 0) << err.str();
   const std::string output = dir_ / "cat.PCX";
-  const std::vector<std::string> expected = {
-      "C:\\APPS\\programs\\rdmac C:\\APPS\\temp.bit " + input_,
-      "C:\\APPS\\programs\\wrpcx C:\\APPS\\temp.bit " + output + " -r .25"};
+  const std::vector<Argv> expected = {
+      {"C:\\APPS\\programs\\rdmac", temp_, input_},
+      {"C:\\APPS\\programs\\wrpcx", temp_, output, "-r", ".25"}};
   EXPECT_EQ(started, expected);
   EXPECT_EQ(out.str(), output + "\n");
   EXPECT_TRUE(Exists(output));
 
   // PCX input, an output named on the command line, relative to the
-  // directory the command runs in.
-  WriteFile(dir_ / "dog.v2.pcx", "picture");
-  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  // directory the command runs in; names with blanks go whole.
+  WriteFile(dir_ / "My Pics/dog.v2.pcx", "picture");
+  ASSERT_EQ(chdir((dir_ / "My Pics").c_str()), 0);
   ASSERT_EQ(Run({"--from", "PCX", "--to", "g4", "dog.v2.pcx"}), 0) << err.str();
-  const std::vector<std::string> pcx = {
-      "C:\\APPS\\programs\\rdpcx " + (dir_ / "dog.v2.pcx") + " C:\\APPS\\temp.bit",
-      "C:\\APPS\\programs\\wrg4 C:\\APPS\\temp.bit " + (dir_ / "dog.G4")};
+  const std::vector<Argv> pcx = {
+      {"C:\\APPS\\programs\\rdpcx", dir_ / "My Pics/dog.v2.pcx", temp_},
+      {"C:\\APPS\\programs\\wrg4", temp_, dir_ / "My Pics/dog.G4"}};
   EXPECT_EQ(started, pcx);
-  ASSERT_EQ(Run({"--from", "pcx", "--to", "bmp", "dog.v2.pcx", "-o", "out.bmp"}), 0) << err.str();
-  EXPECT_EQ(started.back(), "C:\\APPS\\programs\\wrbmp C:\\APPS\\temp.bit " + (dir_ / "out.bmp"));
+  ASSERT_EQ(Run({"--from", "pcx", "--to", "bmp", "dog.v2.pcx", "-o", "out one.bmp"}), 0)
+      << err.str();
+  EXPECT_EQ(started.back(), (Argv{"C:\\APPS\\programs\\wrbmp", temp_, dir_ / "My Pics/out one.bmp"}));
 }
 
 TEST_F(ConvertCommandTest, CommandLineErrorsStartNothing) {
@@ -104,7 +114,9 @@ TEST_F(ConvertCommandTest, CommandLineErrorsStartNothing) {
       {{"--from", "pcx", "--to", "pcx", in}, "a PCX picture is not converted to its own type"},
       {{"--from", "mac", "--to", "bmp", dir_ / "none.mac"}, "none.mac: no such file"},
       {{"--from", "mac", "--to", "bmp", in, "-o", in}, "is the input itself"},
-      {{"--from", "mac", "--to", "bmp", in, "-o", dir_ / "my cat.bmp"}, "one with a blank"},
+      {{"--from", "mac", "--to", "bmp", in, "-o", ""}, "an empty name names no file"},
+      {{"--from", "mac", "--to", "bmp", in, "-o", "Q:\\CAT.BMP"},
+       "Q:\\CAT.BMP: its drive is not mapped in [Drives] of "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.message;
@@ -117,7 +129,8 @@ TEST_F(ConvertCommandTest, CommandLineErrorsStartNothing) {
 TEST_F(ConvertCommandTest, AFailedStepIsTold) {
   readerStatus = 3;
   EXPECT_EQ(Run({"--from", "mac", "--to", "bmp", input_}), 1);
-  EXPECT_NE(err.str().find("the reader rdmac failed (exit status 3): C:\\APPS\\programs\\rdmac"),
+  EXPECT_NE(err.str().find("the reader rdmac failed (exit status 3): C:\\APPS\\programs\\rdmac " +
+                           temp_ + " " + input_ + "\n"),
             std::string::npos)
       << err.str();
   EXPECT_EQ(started.size(), 1u);  // no writer after a failed reader
@@ -154,10 +167,37 @@ TEST_F(ConvertCommandTest, TheProductDirectoryComesFromWinIni) {
   WriteFile(ini_, "[zuva]\nappldir=C:\\" + std::string(70, 'x') + "\n");
   EXPECT_EQ(Run({"--from", "mac", "--to", "bmp", input_}), 1);
   EXPECT_NE(err.str().find("longer than 67 characters"), std::string::npos) << err.str();
-  WriteFile(ini_, "[zuva]\nappldir=C:\\MY APPS\n");
+  WriteFile(ini_, "[zuva]\nappldir=Q:\\APPS\n");
   EXPECT_EQ(Run({"--from", "mac", "--to", "bmp", input_}), 1);
-  EXPECT_NE(err.str().find("holds a blank"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Q:\\APPS\\temp.bit: its drive is not mapped"), std::string::npos)
+      << err.str();
   EXPECT_TRUE(started.empty());
+}
+
+// Stand-ins for the converters, run for real: each logs its arguments one
+// a line, and a writer makes the file it is given after temp.bit.
+TEST_F(ConvertCommandTest, TheConvertersGetNamesWithBlanksAsOneArgumentEach) {
+  win::SetArgvExecHook(nullptr);
+  const std::string product = dir_ / "My Product";
+  WriteFile(ini_, "[zuva]\nappldir=" + product + "\n");
+  const char* const recorder =
+      "#!/bin/sh\n"
+      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/../argv.log\"\n"
+      "case $(basename \"$0\") in wr*) printf 'picture' > \"$2\" ;; esac\n";
+  for (const char* name : {"rdmac", "wrbmp"}) {
+    const std::string program = product + "/programs/" + name;
+    WriteFile(program, recorder);
+    chmod(program.c_str(), 0755);
+  }
+  const std::string input = dir_ / "My Pics/cat one.mac";
+  WriteFile(input, "picture");
+  const std::string output = dir_ / "My Pics/cat one.BMP";
+
+  ASSERT_EQ(Run({"--from", "mac", "--to", "bmp", input}), 0) << err.str();
+  EXPECT_EQ(out.str(), output + "\n");
+  EXPECT_EQ(ReadFile(product + "/argv.log"),
+            product + "/temp.bit\n" + input + "\n" + product + "/temp.bit\n" + output + "\n");
+  EXPECT_EQ(ReadFile(output), "picture");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the dialog tests share: the conversion dialog run on the scripted
-// front end with a product directory, and every program start recorded
-// instead of made.
+// front end with a product directory on drive C: (the test's own
+// directory), and every program start recorded instead of made.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,17 +16,22 @@
 #include "platform/dialog.h"
 #include "platform/dialog/scripted/scripted_frontend.h"
 #include "platform/exec.h"
+#include "platform/files.h"
+#include "platform/test_support.h"
 
 namespace pixforge::testing {
 
+// A program start: its arguments one by one, and how it was to be shown.
 struct Started {
-  std::string command;
+  std::vector<std::string> argv;
   int show;
   bool operator==(const Started&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Started& s) {
-  return os << '{' << s.command << ", show " << s.show << '}';
+  os << '{';
+  for (const std::string& a : s.argv) os << '[' << a << ']';
+  return os << ", show " << s.show << '}';
 }
 
 class DialogFixture : public ::testing::Test {
@@ -36,17 +41,23 @@ class DialogFixture : public ::testing::Test {
     ResetProgram();
     cursorState = CursorState{};
     std::strcpy(program.ProductDir, "C:\\APPS");
+    win::testing::WriteFile(dir_ / "win.ini", "[Drives]\nC=" + dir_.path() + "\n");
+    win::ReloadDriveMap();
     previousFrontEnd_ = win::SetFrontEnd(frontEnd());
-    win::SetExecHook([this](const std::string& command, int show) {
-      started.push_back({command, show});
+    win::SetArgvExecHook([this](const std::vector<std::string>& argv, int show) {
+      started.push_back({argv, show});
       return 33;
     });
   }
 
   void TearDown() override {
-    win::SetExecHook(nullptr);
+    win::SetArgvExecHook(nullptr);
     win::SetFrontEnd(previousFrontEnd_);
   }
+
+  // The native path a program is given for a name on drive C:, which maps
+  // to the test's own directory.
+  std::string Native(const std::string& name) const { return win::FileArgument(name.c_str()); }
 
   // The front end the dialog runs on; a test may bring its own.
   virtual win::ScriptedFrontEnd* frontEnd() { return &scripted; }
@@ -68,6 +79,8 @@ class DialogFixture : public ::testing::Test {
     win::user::Click(dialog, IDC_SELECT_INPUT);
   }
 
+  win::testing::TempDir dir_;
+  win::testing::ScopedWinIni ini_{dir_ / "win.ini"};
   win::ScriptedFrontEnd scripted;
   std::vector<Started> started;
 

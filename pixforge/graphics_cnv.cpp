@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "pixforge/chosen_path.h"
 #include "pixforge/commands.h"
 #include "pixforge/control_text.h"
 #include "pixforge/program.h"
+#include "pixforge/program_args.h"
 #include "pixforge/resources.h"
 #include "pixforge/run_conversion.h"
 #include "platform/dialog.h"
@@ -119,9 +121,9 @@ void ChooseNoReduction(HWND dialog) {
 // The viewer is started and left alone: whether it could start is not
 // the dialog's concern.
 void ViewOutputFile(HWND dialog) {
-  const std::string command =
-      ViewerCommand(program.ProductDir, ControlText(dialog, IDC_OUTPUT_FILE));
-  WinExec(command.c_str(), SW_SHOWNORMAL);
+  const std::optional<ProgramArgs> args =
+      ViewerArgs(program.ProductDir, ControlText(dialog, IDC_OUTPUT_FILE));
+  if (args) WinExecArgv(*args, SW_SHOWNORMAL);
 }
 
 // Returns TRUE for the commands the dialog acts on.

@@ -257,11 +257,18 @@ TEST_F(GraphicsCnvTest, ViewOutputFileStartsTheViewerOnTheOutputEdit) {
   RunDialog([](HWND d) {
     user::Type(d, IDC_OUTPUT_FILE, "C:\\PICS\\CAT.BMP");
     user::Click(d, IDC_VIEW_OUTPUT);
+    user::Type(d, IDC_OUTPUT_FILE, "C:\\MY PICS\\CAT ONE.BMP");
+    user::Click(d, IDC_VIEW_OUTPUT);
+    user::Type(d, IDC_OUTPUT_FILE, "Q:\\CAT.BMP");  // no such drive: no file to show
+    user::Click(d, IDC_VIEW_OUTPUT);
+    user::Type(d, IDC_OUTPUT_FILE, "C:\\PICS\\CAT.BMP");
     user::Click(d, IDC_INPUT_MAC);
     user::Click(d, IDC_VIEW_OUTPUT);  // disabled now: nothing starts
   });
+  const std::string peekr = "C:\\APPS\\programs\\peekr.exe";
   const std::vector<Started> expected = {
-      {"C:\\APPS\\programs\\peekr.exe C:\\PICS\\CAT.BMP", win::SW_SHOWNORMAL}};
+      {{peekr, dir_ / "PICS/CAT.BMP"}, win::SW_SHOWNORMAL},
+      {{peekr, dir_ / "MY PICS/CAT ONE.BMP"}, win::SW_SHOWNORMAL}};
   EXPECT_EQ(started, expected);
   EXPECT_TRUE(scripted.boxes().empty());
 }

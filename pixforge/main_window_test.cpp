@@ -75,7 +75,8 @@ TEST_F(PixforgeStartTest, WithoutAProductDirectoryTheProgramEndsSilently) {
 }
 
 TEST_F(PixforgeStartTest, TheDialogOpensAndTheProgramEndsWithIt) {
-  WriteIni("[ZUVA]\nAPPLDIR = C:\\APPS\n");
+  WriteIni("[Drives]\nC=" + dir_.path() + "\n[ZUVA]\nAPPLDIR = C:\\APPS\n");
+  win::ReloadDriveMap();
   scripted.AddScript([](HWND d) {
     EXPECT_EQ(d->tmpl, &GraphicsCnvBox());
     EXPECT_NE(d->owner, nullptr);  // the hidden main window
@@ -89,7 +90,7 @@ TEST_F(PixforgeStartTest, TheDialogOpensAndTheProgramEndsWithIt) {
   EXPECT_EQ(scripted.endedDialogs()[0].result, 1);
   EXPECT_STREQ(program.ProductDir, "C:\\APPS");
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0], "C:\\APPS\\programs\\peekr.exe C:\\PICS\\CAT.BMP");
+  EXPECT_EQ(started[0], "C:\\APPS\\programs\\peekr.exe " + dir_ / "PICS/CAT.BMP");
 }
 
 TEST_F(PixforgeStartTest, ASecondCopyDoesNotRegisterTheClassAgain) {

@@ -7,6 +7,7 @@
 #include "pixforge/cursor.h"
 #include "pixforge/graphics_cnv.h"
 #include "pixforge/program.h"
+#include "pixforge/program_args.h"
 #include "pixforge/reduction.h"
 #include "pixforge/resources.h"
 #include "platform/dialog.h"
@@ -44,11 +45,11 @@ std::optional<OutputType> CheckedOutputType(HWND dialog) {
 // the user has pressed OK; "Conversion Completed" follows its start, not
 // its end.
 void RunWriter(HWND dialog, const Writer& writer, const std::string& reductionArg) {
-  const std::string command = WriterCommand(writer, program.ProductDir,
-                                            ControlText(dialog, IDC_OUTPUT_FILE), reductionArg);
+  const std::optional<ProgramArgs> args = WriterArgs(
+      writer, program.ProductDir, ControlText(dialog, IDC_OUTPUT_FILE), reductionArg);
   const Cursor kept = SetCursor(Cursor::Wait);
   MessageBox(nullptr, writer.name, "", MB_OK);
-  WinExec(command.c_str(), SW_HIDE);
+  if (args) WinExecArgv(*args, SW_HIDE);
   SetCursor(kept);
   MessageBox(nullptr, "Conversion Completed", "STATUS", MB_OK);
 }
@@ -62,9 +63,9 @@ struct ConvertingScope {
 
 }  // namespace
 
-void RunConverter(const std::string& command) {
+void RunConverter(const std::optional<ProgramArgs>& args) {
   const Cursor kept = SetCursor(Cursor::Wait);
-  WinExec(command.c_str(), SW_HIDE);
+  if (args) WinExecArgv(*args, SW_HIDE);
   SetCursor(kept);
 }
 
@@ -87,7 +88,7 @@ BOOL RunConversion(HWND dialog) {
     const std::string inputName = ControlText(dialog, IDC_INPUT_FILE);
     for (const InputButton& input : kInputButtons) {
       if (!IsDlgButtonChecked(dialog, input.id)) continue;
-      RunConverter(ReaderCommand(input.type, program.ProductDir, inputName));
+      RunConverter(ReaderArgs(input.type, program.ProductDir, inputName));
       const std::optional<OutputType> output = CheckedOutputType(dialog);
       if (!output) continue;
       if (const std::optional<Writer> writer = FindWriter(input.type, *output))

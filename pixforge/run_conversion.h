@@ -1,7 +1,9 @@
 // Start Conversion: the reader, then the writer, each started and left to
 // run on its own.
 #pragma once
-#include <string>
+#include <optional>
+
+#include "pixforge/program_args.h"
 
 #include "platform/types.h"
 
@@ -13,7 +15,8 @@ namespace pixforge {
 win::BOOL RunConversion(win::HWND dialog);
 
 // Starts one converter hidden, under the wait cursor, without waiting for
-// it; the cursor it replaced is put back.
-void RunConverter(const std::string& command);
+// it; the cursor it replaced is put back. Without a vector (a name that has
+// no native path) nothing starts, as when a converter cannot be started.
+void RunConverter(const std::optional<ProgramArgs>& args);
 
 }  // namespace pixforge

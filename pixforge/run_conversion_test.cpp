@@ -2,8 +2,12 @@
 // pair of types, the boxes between them and the buttons enabled after.
 #include "pixforge/run_conversion.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,11 +52,11 @@ TEST_F(RunConversionTest, EveryPairStartsItsReaderAndWriterHidden) {
   const BoxSeen done = {"Conversion Completed", "STATUS", false};
   const char* mac = "C:\\PICS\\CAT.MAC";
   const char* pcx = "C:\\PICS\\CAT.PCX";
-  const std::string rdmac = "C:\\APPS\\programs\\rdmac C:\\APPS\\temp.bit C:\\PICS\\CAT.MAC";
-  const std::string rdpcx = "C:\\APPS\\programs\\rdpcx C:\\PICS\\CAT.PCX C:\\APPS\\temp.bit";
-  auto writer = [](const char* name, const char* ext) {
-    return Started{std::string("C:\\APPS\\programs\\") + name +
-                       " C:\\APPS\\temp.bit C:\\PICS\\CAT" + ext,
+  const std::string temp = dir_ / "APPS/temp.bit";
+  const std::vector<std::string> rdmac = {"C:\\APPS\\programs\\rdmac", temp, dir_ / "PICS/CAT.MAC"};
+  const std::vector<std::string> rdpcx = {"C:\\APPS\\programs\\rdpcx", dir_ / "PICS/CAT.PCX", temp};
+  auto writer = [&](const char* name, const char* ext) {
+    return Started{{std::string("C:\\APPS\\programs\\") + name, temp, dir_ / "PICS/CAT" + ext},
                    kHide};
   };
   const Case cases[] = {
@@ -102,7 +106,7 @@ TEST_F(RunConversionTest, PcxToPcxRunsOnlyTheReader) {
     user::Click(d, IDC_START_CONVERSION);
   });
   const std::vector<Started> expected = {
-      {"C:\\APPS\\programs\\rdpcx C:\\PICS\\CAT.PCX C:\\APPS\\temp.bit", kHide}};
+      {{"C:\\APPS\\programs\\rdpcx", dir_ / "PICS/CAT.PCX", dir_ / "APPS/temp.bit"}, kHide}};
   EXPECT_EQ(started, expected);
   EXPECT_TRUE(scripted.boxes().empty());
 }
@@ -113,8 +117,8 @@ TEST_F(RunConversionTest, TheReductionFollowsMinusR) {
     const char* percent;
     const char* tail;
   };
-  const Case cases[] = {{false, "", ""}, {true, "5", " -r .05"}, {true, "25", " -r .25"},
-                        {true, "99", " -r .99"}};
+  const Case cases[] = {{false, "", nullptr}, {true, "5", ".05"}, {true, "25", ".25"},
+                        {true, "99", ".99"}};
   for (const Case& c : cases) {
     started.clear();
     RunDialog([&](HWND d) {
@@ -128,9 +132,10 @@ TEST_F(RunConversionTest, TheReductionFollowsMinusR) {
       user::Click(d, IDC_START_CONVERSION);
     });
     ASSERT_EQ(started.size(), 2u) << c.percent;
-    EXPECT_EQ(started[1].command,
-              std::string("C:\\APPS\\programs\\wrpcx C:\\APPS\\temp.bit C:\\PICS\\CAT.PCX") +
-                  c.tail);
+    std::vector<std::string> expected = {"C:\\APPS\\programs\\wrpcx", dir_ / "APPS/temp.bit",
+                                         dir_ / "PICS/CAT.PCX"};
+    if (c.tail != nullptr) expected.insert(expected.end(), {"-r", c.tail});
+    EXPECT_EQ(started[1].argv, expected);
   }
 }
 
@@ -179,8 +184,8 @@ TEST_F(RunConversionTest, TheWriterStartsOnlyAfterThePauseBoxUnderTheWaitCursor)
   LoggingFrontEnd fe;
   fe.log = &log;
   win::SetFrontEnd(&fe);
-  win::SetExecHook([&log](const std::string& command, int) {
-    log.push_back("start " + command.substr(command.find("programs\\") + 9, 5) +
+  win::SetArgvExecHook([&log](const std::vector<std::string>& argv, int) {
+    log.push_back("start " + argv[0].substr(argv[0].find("programs\\") + 9, 5) +
                   (cursorState.current == Cursor::Wait ? " (wait)" : ""));
     return 33;
   });
@@ -227,7 +232,7 @@ TEST_F(RunConversionTest, ACommandWhileAConversionBoxIsUpStartsNoSecondConversio
   // Reader and writer in turn, twice; never a reader inside a conversion.
   ASSERT_EQ(started.size(), 4u);
   for (std::size_t i = 0; i < started.size(); ++i)
-    EXPECT_NE(started[i].command.find(i % 2 == 0 ? "rdmac" : "wrbmp"), std::string::npos) << i;
+    EXPECT_NE(started[i].argv[0].find(i % 2 == 0 ? "rdmac" : "wrbmp"), std::string::npos) << i;
   EXPECT_EQ(fe.boxes().size(), 4u);
 }
 
@@ -239,9 +244,11 @@ TEST_F(RunConversionTest, EmptyAndLongNamesAreGivenAsTheyStand) {
     user::Type(d, IDC_OUTPUT_FILE, longName.c_str());
     user::Click(d, IDC_START_CONVERSION);
   });
+  // The empty input keeps its place, so the reader is not handed a name
+  // where it expects another.
   const std::vector<Started> expected = {
-      {"C:\\APPS\\programs\\rdmac C:\\APPS\\temp.bit ", kHide},
-      {"C:\\APPS\\programs\\wrbmp C:\\APPS\\temp.bit " + longName, kHide}};
+      {{"C:\\APPS\\programs\\rdmac", dir_ / "APPS/temp.bit", ""}, kHide},
+      {{"C:\\APPS\\programs\\wrbmp", dir_ / "APPS/temp.bit", longName}, kHide}};
   EXPECT_EQ(started, expected);
 }
 
@@ -269,9 +276,63 @@ TEST_F(RunConversionTest, AProductDirectoryEndingInABackslashIsUsedUnchanged) {
     user::Click(d, IDC_START_CONVERSION);
   });
   const std::vector<Started> expected = {
-      {"C:\\APPS\\\\programs\\rdmac C:\\APPS\\\\temp.bit C:\\PICS\\CAT.MAC", kHide},
-      {"C:\\APPS\\\\programs\\wrg4 C:\\APPS\\\\temp.bit C:\\PICS\\CAT.G4", kHide}};
+      {{"C:\\APPS\\\\programs\\rdmac", dir_ / "APPS/temp.bit", dir_ / "PICS/CAT.MAC"}, kHide},
+      {{"C:\\APPS\\\\programs\\wrg4", dir_ / "APPS/temp.bit", dir_ / "PICS/CAT.G4"}, kHide}};
   EXPECT_EQ(started, expected);
+}
+
+// A name on a drive that is not mapped has no file to give a converter:
+// that converter is not started, as when it cannot be, and the boxes follow
+// all the same.
+TEST_F(RunConversionTest, ANameOnADriveNotMappedStartsNoConverter) {
+  RunDialog([this](HWND d) {
+    user::Click(d, IDC_INPUT_MAC);
+    Choose(d, "Q:\\PICS\\CAT.MAC");
+    user::Click(d, IDC_OUTPUT_BMP);
+    user::Type(d, IDC_OUTPUT_FILE, "C:\\PICS\\CAT.BMP");
+    user::Click(d, IDC_START_CONVERSION);
+  });
+  const std::vector<Started> expected = {
+      {{"C:\\APPS\\programs\\wrbmp", dir_ / "APPS/temp.bit", dir_ / "PICS/CAT.BMP"}, kHide}};
+  EXPECT_EQ(started, expected);
+  const std::vector<BoxSeen> boxes = {{"wrbmp", "", false},
+                                      {"Conversion Completed", "STATUS", false}};
+  EXPECT_EQ(Boxes(scripted), boxes);
+}
+
+// Stand-ins started for real, detached: each logs its arguments one a line
+// into a log of its own beside it.
+TEST_F(RunConversionTest, TheConvertersAndTheViewerGetNamesWithBlanksAsOneArgumentEach) {
+  win::SetArgvExecHook(nullptr);
+  std::strcpy(program.ProductDir, "C:\\MY APPS");
+  const std::string programs = dir_ / "MY APPS/programs/";
+  for (const char* name : {"rdmac", "wrbmp", "peekr.exe"}) {
+    win::testing::WriteFile(programs + name,
+                            "#!/bin/sh\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+                            "mv \"$0.part\" \"$0.log\"\n");
+    chmod((programs + name).c_str(), 0755);
+  }
+  // The log of a detached program, once it is there (at most ten seconds).
+  const auto await = [](const std::string& log) {
+    for (int i = 0; i < 1000 && !win::testing::Exists(log); ++i) {
+      timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    return win::testing::Exists(log) ? win::testing::ReadFile(log) : std::string();
+  };
+  RunDialog([&](HWND d) {
+    user::Click(d, IDC_INPUT_MAC);
+    Choose(d, "C:\\MY PICS\\CAT ONE.MAC");
+    user::Click(d, IDC_OUTPUT_BMP);
+    user::Click(d, IDC_START_CONVERSION);
+    user::Click(d, IDC_INPUT_PCX);  // enables View Output File
+    user::Click(d, IDC_VIEW_OUTPUT);
+  });
+  const std::string temp = dir_ / "MY APPS/temp.bit";
+  EXPECT_EQ(await(programs + "rdmac.log"), temp + "\n" + (dir_ / "MY PICS/CAT ONE.MAC") + "\n");
+  EXPECT_EQ(await(programs + "wrbmp.log"), temp + "\n" + (dir_ / "MY PICS/CAT ONE.BMP") + "\n");
+  EXPECT_EQ(await(programs + "peekr.exe.log"), (dir_ / "MY PICS/CAT ONE.BMP") + "\n");
 }
 
 }  // namespace
