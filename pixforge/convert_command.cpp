@@ -228,8 +228,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
   const std::string temp = IntermediateFile(productDir);
   for (const std::string* name : {&input, &output, &temp}) {
     if (win::FileArgument(name->c_str()).empty()) {
-      err << "pixforge convert: " << *name << ": its drive is not mapped in [Drives] of "
-          << win::ProfilePath() << "\n";
+      err << "pixforge convert: " << *name << ": drive " << (*name)[0]
+          << ": is not mapped in [Drives] of " << win::ProfilePath() << "\n";
       return 1;
     }
   }

@@ -116,7 +116,7 @@ TEST_F(ConvertCommandTest, CommandLineErrorsStartNothing) {
       {{"--from", "mac", "--to", "bmp", in, "-o", in}, "is the input itself"},
       {{"--from", "mac", "--to", "bmp", in, "-o", ""}, "an empty name names no file"},
       {{"--from", "mac", "--to", "bmp", in, "-o", "Q:\\CAT.BMP"},
-       "Q:\\CAT.BMP: its drive is not mapped in [Drives] of "},
+       "Q:\\CAT.BMP: drive Q: is not mapped in [Drives] of "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.message;
@@ -169,7 +169,7 @@ TEST_F(ConvertCommandTest, TheProductDirectoryComesFromWinIni) {
   EXPECT_NE(err.str().find("longer than 67 characters"), std::string::npos) << err.str();
   WriteFile(ini_, "[zuva]\nappldir=Q:\\APPS\n");
   EXPECT_EQ(Run({"--from", "mac", "--to", "bmp", input_}), 1);
-  EXPECT_NE(err.str().find("Q:\\APPS\\temp.bit: its drive is not mapped"), std::string::npos)
+  EXPECT_NE(err.str().find("Q:\\APPS\\temp.bit: drive Q: is not mapped"), std::string::npos)
       << err.str();
   EXPECT_TRUE(started.empty());
 }

@@ -120,6 +120,14 @@ out=$("$PIXFORGE" convert --from MAC --to BMP 'Q:\CAT.MAC' -o 'q:\OUT\Cat.Bmp' 2
 [ -f "$T/pics/Out/Cat.Bmp" ] || fail "DOS names: no $T/pics/Out/Cat.Bmp ($out)"
 [ -f "$T/prod/temp.bit" ] || fail "the intermediate file is not the product directory's temp.bit"
 
+# Names with blanks reach the converters whole.
+mkdir -p "$T/my pics"
+cp "$T/pics/cat.mac" "$T/my pics/cat one.mac"
+out=$("$PIXFORGE" convert --from mac --to bmp "$T/my pics/cat one.mac" -o "$T/my pics/cat two.bmp" 2>&1)
+[ "$out" = "$T/my pics/cat two.bmp" ] || fail "names with blanks: '$out'"
+[ "$(pixels "$T/my pics/cat two.bmp" bmptopnm)" = "$cat_pixels" ] ||
+  fail "names with blanks: cat two.bmp does not hold the MacPaint picture's pixels"
+
 # Refusals and failures end non-zero with the reason.
 expect_failure() {
   local what=$1 pattern=$2

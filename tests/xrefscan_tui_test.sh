@@ -106,11 +106,11 @@ tui_keys Enter
 tui_wait_gone "Link Verification Complete"
 
 # Escape sends Cancel, which the dialog ignores: it stays, and the next
-# mnemonic still works. Goto ZUVA Author opens the document at frame 2
-# (by the name loading gave it: in lower case).
+# mnemonic still works. Goto ZUVA Author opens the document at frame 2,
+# by its name as it is spelled on disk (loading lower-cased it).
 tui_keys Escape
 tui_keys M-z
-tui_wait_file "$KOMPO_LOG" "-userid00001 !$(printf '%s' "$docs" | tr 'A-Z' 'a-z')/sample.ide!#2"
+tui_wait_file "$KOMPO_LOG" "-userid00001 !$docs/sample.ide!#2"
 tui_has "Files To Verify:" || tui_fail "the dialog is gone after Escape"
 
 # View Output File starts the editor on the report; the dialog is still
