@@ -1,9 +1,15 @@
-// The frame index file reader on arbitrary bytes. The input becomes the
-// index file of a small IDE file, stamped as current (and, as the first
-// byte says, made read-only), and the document is loaded. Whatever the
-// bytes, the load must not crash or read outside the file or its block, and
-// a load that succeeds must leave an index whose every record names a place
-// in the text and ends its label within the record.
+// The frame index on arbitrary bytes, two ways, as the first byte says.
+//
+// As an index file: the input becomes the index file of a small IDE file,
+// stamped as current (and made read-only when the second bit says so), and
+// the document is loaded. Whatever the bytes, the load must not crash or
+// read outside the file or its block, and a load that succeeds must leave
+// an index whose every record names a place in the text and ends its label
+// within the record.
+//
+// As a document: the input is indexed, the index written and read back.
+// The records read back must be the records built, byte for byte, and the
+// index just built must be trusted as its text's own.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +42,8 @@ struct Harness {
   std::string dir;
   std::string ide;
   std::string index;
+  std::string built;  // the IDE file of the round trip
+  std::string builtIndex;
   std::size_t textLength = 0;
   SilentFrontEnd frontEnd;
 
@@ -51,6 +59,8 @@ struct Harness {
     setenv("WININI", (dir + "/win.ini").c_str(), 1);
     ide = dir + "/doc.ide";
     index = dir + "/doc.FRM";
+    built = dir + "/built.ide";
+    builtIndex = dir + "/built.FRM";
     const std::string text =
         "<FILE TITLE=\"fuzz\">\n<FRAME LABEL=\"Intro\" NEXT=\"#2\">one</FRAME>\n"
         "<FRAME LABEL=\"Second\">two</FRAME>\n<FRAME>three</FRAME>\n</FILE>\n";
@@ -98,11 +108,51 @@ void CheckIndex(std::size_t textLength) {
   FindFrame("intro", records, count);
 }
 
+// The bytes as a document: build, write, read back, compare.
+void RoundTrip(const std::uint8_t* data, std::size_t size) {
+  using namespace frameindex;
+  Harness& h = harness();
+  std::string text(reinterpret_cast<const char*>(data), size);
+  Harness::Write(h.built, text.data(), text.size());
+  ::unlink(h.builtIndex.c_str());
+  win::FlushNameCache();
+  int n = 0;
+  try {
+    n = BuildFrameIndex(text.data(), h.built.c_str());
+  } catch (const win::ProgramExit&) {
+    return;  // markup the scanner gives up on ends the program, as it would
+  }
+  // No index file: a build that failed (more frames than an index takes).
+  if (n == 0 && !std::filesystem::exists(h.builtIndex)) return;
+  const int count = frameIndex.FrameCount;
+  const std::string records(reinterpret_cast<const char*>(frameIndex.FrameIndex),
+                            static_cast<std::size_t>(count) * sizeof(FrameIndexRecord));
+  std::memset(frameIndex.FrameIndex, 0x5A, records.size());
+  frameIndex.FrameCount = 0;
+  int read = 0;
+  try {
+    read = LoadFrameIndexFile(text.data(), h.built.c_str());
+  } catch (const win::ProgramExit&) {
+    std::abort();  // the tags were read whole by the build
+  }
+  if (read != 1) std::abort();  // the index just built is not its text's
+  if (frameIndex.FrameCount != count || frameIndex.LabelCompareLength != LabelLimit) std::abort();
+  if (std::memcmp(frameIndex.FrameIndex, records.data(), records.size()) != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Harness& h = harness();
-  const bool readOnly = size > 0 && (data[0] & 1) != 0;
+  if (size > 0 && (data[0] & 1) != 0) {
+    frameindex::ResetFrameIndex();
+    if (!frameindex::InitFrameIndex()) return 0;
+    RoundTrip(data + 1, size - 1);
+    frameindex::ResetFrameIndex();
+    if (chdir(h.home.c_str()) != 0) std::abort();
+    return 0;
+  }
+  const bool readOnly = size > 0 && (data[0] & 2) != 0;
   Harness::Write(h.index, data, size);
   frameindex::ResetFrameIndex();
   if (!frameindex::InitFrameIndex()) return 0;
