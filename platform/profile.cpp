@@ -136,6 +136,11 @@ const ini::Snapshot& Load(bool force) {
   struct stat opened;
   if (fd < 0 || sys::Fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || !ReadAll(fd, &text)) {
     if (fd >= 0) sys::Close(fd);
+    // A read that fails on a file that looks as it did when it was last
+    // read gives that reading, not an empty file: a passing fault must not
+    // turn the settings into their defaults. A write never relies on it.
+    if (!force && state.snapshot.ok && state.key.path == path && SameFile(state.key, st))
+      return state.snapshot;
     Install(std::string(), false);
     state.valid = false;
     return state.snapshot;
@@ -299,16 +304,16 @@ BOOL WriteProfileString(const char* section, const char* key, const char* value)
   return Replace(std::move(text));
 }
 
-BOOL MoveProfileSection(const char* from, const char* to) {
-  if (from == nullptr || to == nullptr) return FALSE;
+MoveResult MoveProfileSection(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return MoveResult::Failed;
   const ini::Snapshot& current = Load(true);
-  if (!current.ok) return FALSE;
+  if (!current.ok) return MoveResult::Failed;
   std::string text;
   const ini::EditResult result = ini::MoveSection(current.doc, from, to, &text);
-  if (result == ini::EditResult::Invalid) return FALSE;
-  if (result == ini::EditResult::Unchanged) return TRUE;
-  if (!MovedWhole(current.doc, ini::Parse(text), from, to)) return FALSE;
-  return Replace(std::move(text));
+  if (result == ini::EditResult::Invalid) return MoveResult::Failed;
+  if (result == ini::EditResult::Unchanged) return MoveResult::NothingToMove;
+  if (!MovedWhole(current.doc, ini::Parse(text), from, to)) return MoveResult::Failed;
+  return Replace(std::move(text)) ? MoveResult::Moved : MoveResult::Failed;
 }
 
 std::string ProfileSectionKeys(const char* section) {

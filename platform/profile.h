@@ -32,11 +32,12 @@ BOOL WriteProfileString(const char* section, const char* key, const char* value)
 // duplicate keys, with its first value; names and values whole, NUL bytes
 // included) and removes every section `from`, in one replacement of
 // WIN.INI: a kill or a failure leaves it before or after the move, never
-// between. Returns non-zero when the move was made or `from` has no keys
-// (nothing to move); zero when WIN.INI could not be read or written or
-// the new text would not read back as the move says, WIN.INI then left
-// byte for byte as it was.
-BOOL MoveProfileSection(const char* from, const char* to);
+// between. Returns Moved, or NothingToMove when `from` has no keys (WIN.INI
+// untouched), or Failed when WIN.INI could not be read or written or the
+// new text would not read back as the move says; WIN.INI is then byte for
+// byte as it was.
+enum class MoveResult { Moved, NothingToMove, Failed };
+MoveResult MoveProfileSection(const char* from, const char* to);
 
 // The path WIN.INI is read from.
 std::string ProfilePath();

@@ -377,7 +377,7 @@ TEST_F(ProfileTest, MoveProfileSectionIsOneReplacement) {
     SCOPED_TRACE(c.title);
     WriteFile(path_, c.before);
     sys::Reset();
-    ASSERT_TRUE(MoveProfileSection("KOLBRIN", "ZUVA"));
+    ASSERT_EQ(MoveProfileSection("KOLBRIN", "ZUVA"), MoveResult::Moved);
     EXPECT_EQ(sys::CallCount(sys::Call::Rename), 1);
     EXPECT_EQ(ReadFile(path_), c.after);
     EXPECT_EQ(ProfileSectionKeys("KOLBRIN"), "");
@@ -386,10 +386,10 @@ TEST_F(ProfileTest, MoveProfileSectionIsOneReplacement) {
   // Nothing to move: nothing written.
   WriteFile(path_, "[KOLBRIN]\n; no keys\n");
   sys::Reset();
-  EXPECT_TRUE(MoveProfileSection("KOLBRIN", "ZUVA"));
+  EXPECT_EQ(MoveProfileSection("KOLBRIN", "ZUVA"), MoveResult::NothingToMove);
   EXPECT_EQ(sys::CallCount(sys::Call::Rename), 0);
   EXPECT_EQ(ReadFile(path_), "[KOLBRIN]\n; no keys\n");
-  EXPECT_FALSE(MoveProfileSection("KOLBRIN", "kolbrin"));
+  EXPECT_EQ(MoveProfileSection("KOLBRIN", "kolbrin"), MoveResult::Failed);
 }
 
 TEST_F(ProfileTest, ChangesByOtherProcessesAreSeen) {

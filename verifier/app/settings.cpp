@@ -52,11 +52,18 @@ int ReadApplDir(const char* section, const char* tooLong) {
 
 // A section that exists without keys counts as missing. Returns 1 with
 // settings.ApplDir set, or 0 after a "FATAL ERROR" box.
+//
+// Another start-up may move KOLBRIN between any two looks at WIN.INI. Its
+// move is one replacement, so a KOLBRIN found gone means a ZUVA filled in
+// the same file: ZUVA is looked at again before the section is called
+// missing, and ApplDir is taken from ZUVA when the move finds nothing left
+// to move.
 int LoadSettings() {
-  if (HasKeys("ZUVA"))
-    return ReadApplDir("ZUVA", "ZUVA variable in Win.INI file must be shorter than 20 characters");
+  const char* const zuvaTooLong = "ZUVA variable in Win.INI file must be shorter than 20 characters";
+  if (HasKeys("ZUVA")) return ReadApplDir("ZUVA", zuvaTooLong);
 
   if (!HasKeys("KOLBRIN")) {
+    if (HasKeys("ZUVA")) return ReadApplDir("ZUVA", zuvaTooLong);
     FatalError("ZUVA section in Win.INI does not exist!");
     return 0;
   }
@@ -65,13 +72,18 @@ int LoadSettings() {
   // One replacement of WIN.INI copies every key and removes the section,
   // so a kill, a full disk or a second start-up at the same moment leaves
   // it before or after the move and the next start-up finds it whole.
-  if (!win::MoveProfileSection("KOLBRIN", "ZUVA")) {
-    FatalError(
-        "Win.INI could not be written: the KOLBRIN section was not moved to a ZUVA section, "
-        "and Win.INI was left as it was.");
-    return 0;
+  switch (win::MoveProfileSection("KOLBRIN", "ZUVA")) {
+    case win::MoveResult::Moved:
+      return 1;
+    case win::MoveResult::NothingToMove:
+      return ReadApplDir("ZUVA", zuvaTooLong);
+    case win::MoveResult::Failed:
+      break;
   }
-  return 1;
+  FatalError(
+      "Win.INI could not be written: the KOLBRIN section was not moved to a ZUVA section, "
+      "and Win.INI was left as it was.");
+  return 0;
 }
 
 // "$(" NAME ")" rest. The name is taken whole up to the ')' (or the end of

@@ -190,7 +190,7 @@ TEST_F(AppSettings, AFailureAnywhereLeavesWinIniBeforeOrAfterTheMove) {
   const std::string fixtures[] = {
       "; settings\n[KOLBRIN]\nApplDir=D:/PROD\nA=1\nB=2\n",
       "[ZUVA]\r\n; kept\r\n[KOLBRIN]\r\nApplDir=D:/PROD\r\nA=1\r\n",
-      "[KOLBRIN]\nApplDir=D:/P\n\0x=1\nOther=2\n\r"s,
+      "[KOLBRIN]\nApplDir=D:/PROD\n\0x=1\nOther=2\n\r"s,
   };
   const win::sys::Call kinds[] = {win::sys::Call::Write, win::sys::Call::Rename,
                                   win::sys::Call::Fsync, win::sys::Call::Open,
@@ -219,6 +219,7 @@ TEST_F(AppSettings, AFailureAnywhereLeavesWinIniBeforeOrAfterTheMove) {
         EXPECT_EQ(Entries(dir), std::vector<std::string>{"win.ini"});
         if (result == 1) {
           EXPECT_EQ(ReadIni(), moved);
+          EXPECT_STREQ(app::settings.ApplDir, "D:/PROD");
           EXPECT_TRUE(front.boxes().empty());
           if (!fired) break;
           continue;  // a failure after the rename (flushing the directory)
