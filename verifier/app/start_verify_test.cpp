@@ -475,7 +475,8 @@ TEST_F(StartVerifyTest, AFailedReportWriteIsSaidOnceAndFailsTheRun) {
 // For N = 1, 2, 3 ... the Nth call of one kind fails during a whole run
 // that appends to a report with earlier content and builds the index files
 // of two documents, until a run passes with no fault. After each: nothing
-// crashed, a failed write or rename was told in a box, the earlier report
+// crashed, a failed write or rename was told in a box (and a failed report
+// write failed the run), the earlier report
 // content is whole, and a run without faults gives the full report again.
 TEST_F(StartVerifyTest, EveryFailedCallLeavesTheReportWholeAndIsToldOrHarmless) {
   testing::DocShape other;
@@ -536,11 +537,15 @@ TEST_F(StartVerifyTest, EveryFailedCallLeavesTheReportWholeAndIsToldOrHarmless) 
           break;
         }
         if (kind.mustBeTold) {
-          EXPECT_NE(run.LastResult, RunResult::Completed) << where;
+          // A failed index build of a referenced document is told in its
+          // box and gives that reference NOT FOUND; the run itself goes on.
           bool told = false;
           for (std::size_t b = boxesBefore; b < frontEnd_.boxes().size(); ++b)
             told = told || frontEnd_.boxes()[b].caption != "Status";
           EXPECT_TRUE(told) << where;
+          if (kind.call == Call::Write) {
+            EXPECT_NE(run.LastResult, RunResult::Completed) << where;
+          }
         }
         // The next run rebuilds whatever the failed one left torn.
         fresh();
