@@ -187,8 +187,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-// The dialog on the terminal is not part of this harness's build: a
-// command line without "verify" never reaches here.
-namespace app {
-int RunInteractive(int, char**) { std::abort(); }
-}  // namespace app

@@ -461,8 +461,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return 0;
 }
 
-// The dialog on the terminal is not part of this harness's build: the
-// harness always gives the "verify" command.
-namespace app {
-int RunInteractive(int, char**) { std::abort(); }
-}  // namespace app

@@ -19,7 +19,7 @@ namespace {
 
 // Handles that OpenFile gave out and _lclose has not taken back, so that
 // closing a stray number cannot close a descriptor someone else owns; with
-// the file each one is open on, which a write tells the steady spell.
+// the file each one is open on, which a write tells the remembered look-ups.
 struct OpenedFile {
   dev_t dev;
   ino_t ino;

@@ -82,7 +82,7 @@ struct NamesState {
 };
 NamesState state;
 
-// What a steady spell remembers. Entries are keyed by the current
+// What one look-up found, remembered. Entries are keyed by the current
 // directory's identity and the name as given.
 struct Remembered {
   bool ok = false;
@@ -94,7 +94,9 @@ struct Remembered {
 // More names than this are forgotten wholesale.
 constexpr std::size_t MaxRemembered = 65536;
 
-struct Spell {
+// The look-ups remembered while a RememberLookups is open, and what they
+// depend on.
+struct Memory {
   int depth = 0;
   bool programStarted = false;
   bool cwdKnown = false;
@@ -104,32 +106,32 @@ struct Spell {
   bool driveKnown = false;
   int drive = 0;
   std::unordered_map<std::string, Remembered> names;
-  std::vector<DirKey> written;  // files written during the spell
+  std::vector<DirKey> written;  // files written while look-ups are remembered
   std::string key;              // scratch
 };
-Spell spell;
+Memory memory;
 
-bool Remembering() { return spell.depth > 0 && !spell.programStarted; }
+bool Remembering() { return memory.depth > 0 && !memory.programStarted; }
 
 void Forget() {
-  spell.names.clear();
-  spell.written.clear();
-  spell.cwdKnown = false;
-  spell.cwdTextKnown = false;
-  spell.driveKnown = false;
+  memory.names.clear();
+  memory.written.clear();
+  memory.cwdKnown = false;
+  memory.cwdTextKnown = false;
+  memory.driveKnown = false;
 }
 
 bool KnowCurrentDirectory() {
-  if (spell.cwdKnown) return true;
+  if (memory.cwdKnown) return true;
   struct stat st;
   if (sys::Stat(".", &st) != 0) return false;
-  spell.cwd = DirKey{st.st_dev, st.st_ino};
-  spell.cwdKnown = true;
+  memory.cwd = DirKey{st.st_dev, st.st_ino};
+  memory.cwdKnown = true;
   return true;
 }
 
 bool WasWritten(const struct stat& st) {
-  for (const DirKey& file : spell.written)
+  for (const DirKey& file : memory.written)
     if (file.dev == st.st_dev && file.ino == st.st_ino) return true;
   return false;
 }
@@ -367,24 +369,24 @@ int AskCurrentDrive() {
 
 }  // namespace
 
-// Within a spell the directory can only change through EnterDirectory,
+// While look-ups are remembered the directory can only change through EnterDirectory,
 // which forgets these.
 std::string CurrentDirectory() {
   if (!Remembering()) return AskCurrentDirectory();
-  if (!spell.cwdTextKnown) {
-    spell.cwdText = AskCurrentDirectory();
-    spell.cwdTextKnown = !spell.cwdText.empty();
+  if (!memory.cwdTextKnown) {
+    memory.cwdText = AskCurrentDirectory();
+    memory.cwdTextKnown = !memory.cwdText.empty();
   }
-  return spell.cwdText;
+  return memory.cwdText;
 }
 
 int CurrentDrive() {
   if (!Remembering()) return AskCurrentDrive();
-  if (!spell.driveKnown) {
-    spell.drive = AskCurrentDrive();
-    spell.driveKnown = true;
+  if (!memory.driveKnown) {
+    memory.drive = AskCurrentDrive();
+    memory.driveKnown = true;
   }
-  return spell.drive;
+  return memory.drive;
 }
 
 bool AsWritten(std::string_view name, std::string* out) {
@@ -501,15 +503,15 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
 }
 
 const std::string& KeyFor(std::string_view name) {
-  std::string& key = spell.key;
-  key.assign(reinterpret_cast<const char*>(&spell.cwd), sizeof spell.cwd);
+  std::string& key = memory.key;
+  key.assign(reinterpret_cast<const char*>(&memory.cwd), sizeof memory.cwd);
   key.append(name);
   return key;
 }
 
 const Remembered& Remember(std::string_view name);
 
-// A name whose directory the spell has met, and whose last part that
+// A name whose directory met while look-ups are remembered, and whose last part that
 // directory's listing does not hold in any case, is missing: found without
 // a call, with the path Resolve would give it.
 bool KnownMissing(std::string_view name, Remembered* now) {
@@ -529,16 +531,16 @@ bool KnownMissing(std::string_view name, Remembered* now) {
   return true;
 }
 
-// What Resolve finds for the name within a spell, looked up now only when
+// What Resolve finds for the name while look-ups are remembered, looked up now only when
 // it is not remembered or the file it found has been written since.
 const Remembered& Remember(std::string_view name) {
-  auto it = spell.names.find(KeyFor(name));
-  if (it != spell.names.end() && !(it->second.found && WasWritten(it->second.st)))
+  auto it = memory.names.find(KeyFor(name));
+  if (it != memory.names.end() && !(it->second.found && WasWritten(it->second.st)))
     return it->second;
   Remembered now;
   if (!KnownMissing(name, &now)) now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
-  if (spell.names.size() >= MaxRemembered) spell.names.clear();
-  return spell.names.insert_or_assign(KeyFor(name), std::move(now)).first->second;
+  if (memory.names.size() >= MaxRemembered) memory.names.clear();
+  return memory.names.insert_or_assign(KeyFor(name), std::move(now)).first->second;
 }
 
 bool Answer(const Remembered& seen, struct stat* st, bool* found) {
@@ -569,19 +571,19 @@ bool Resolve(std::string_view name, std::string* out) {
   return Resolve(name, out, nullptr, nullptr);
 }
 
-SteadySpell::SteadySpell() {
-  if (spell.depth++ == 0) {
+RememberLookups::RememberLookups() {
+  if (memory.depth++ == 0) {
     Forget();
-    spell.programStarted = false;
+    memory.programStarted = false;
   }
 }
 
-SteadySpell::~SteadySpell() {
-  if (--spell.depth == 0) Forget();
+RememberLookups::~RememberLookups() {
+  if (--memory.depth == 0) Forget();
 }
 
 void NoteNamesChanged() {
-  if (spell.depth > 0) Forget();
+  if (memory.depth > 0) Forget();
 }
 
 namespace {
@@ -640,29 +642,29 @@ void NoteCreated(const std::string& path, const CreateMark& mark) {
 
 void NoteFileWritten(dev_t device, ino_t inode) {
   if (!Remembering()) return;
-  for (const DirKey& file : spell.written)
+  for (const DirKey& file : memory.written)
     if (file.dev == device && file.ino == inode) return;
-  spell.written.push_back(DirKey{device, inode});
+  memory.written.push_back(DirKey{device, inode});
 }
 
 void NoteUserWait() { NoteNamesChanged(); }
 
 void NoteProgramStarted() {
-  if (spell.depth == 0) return;
+  if (memory.depth == 0) return;
   Forget();
-  spell.programStarted = true;
+  memory.programStarted = true;
 }
 
 int EnterDirectory(const std::string& path, const struct stat* st) {
   const bool directory = st != nullptr && S_ISDIR(st->st_mode);
-  if (Remembering() && directory && spell.cwdKnown && spell.cwd.dev == st->st_dev &&
-      spell.cwd.ino == st->st_ino)
+  if (Remembering() && directory && memory.cwdKnown && memory.cwd.dev == st->st_dev &&
+      memory.cwd.ino == st->st_ino)
     return 0;
   if (chdir(path.c_str()) != 0) return 1;
-  spell.cwdTextKnown = false;
-  spell.driveKnown = false;
-  spell.cwdKnown = Remembering() && directory;
-  if (spell.cwdKnown) spell.cwd = DirKey{st->st_dev, st->st_ino};
+  memory.cwdTextKnown = false;
+  memory.driveKnown = false;
+  memory.cwdKnown = Remembering() && directory;
+  if (memory.cwdKnown) memory.cwd = DirKey{st->st_dev, st->st_ino};
   return 0;
 }
 

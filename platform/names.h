@@ -58,7 +58,7 @@ int CurrentDrive();
 // to be all that the time stands for, and a cache must not trust it.
 bool StampMayRepeat(const timespec& stamp, const timespec& seenAt);
 
-// A steady spell: while one is open (they nest), the file system is taken
+// RememberLookups: while one is open (they nest), the file system is taken
 // to change only through this program. What Resolve found for a name from
 // the current directory is remembered and given again without a call, and
 // a change into the directory that is current already costs nothing. A
@@ -70,16 +70,16 @@ bool StampMayRepeat(const timespec& stamp, const timespec& seenAt);
 // handle asks again for the status of the file written, and a wait for the
 // user (a message box) forgets everything too, since the user may have
 // changed files meanwhile. Once a program has been started nothing more is
-// remembered until the spell ends: it may change anything at any time.
-class SteadySpell {
+// remembered until the last RememberLookups ends: it may change anything at any time.
+class RememberLookups {
  public:
-  SteadySpell();
-  ~SteadySpell();
-  SteadySpell(const SteadySpell&) = delete;
-  SteadySpell& operator=(const SteadySpell&) = delete;
+  RememberLookups();
+  ~RememberLookups();
+  RememberLookups(const RememberLookups&) = delete;
+  RememberLookups& operator=(const RememberLookups&) = delete;
 };
 
-// What the platform tells the spell. Each costs nothing outside a spell.
+// What the platform tells the remembered. Each costs nothing outside a remembered.
 void NoteNamesChanged();
 void NoteFileWritten(dev_t device, ino_t inode);
 void NoteUserWait();
@@ -96,7 +96,7 @@ void NoteProgramStarted();
 // or in the same timestamp step after, leaves no trace in that time, so a
 // listing that was patched is trusted for at most PatchedListingTrustNs
 // after its first patch and then read again. NoteCreated also tells the
-// steady spell, as NoteNamesChanged does.
+// remembered look-ups, as NoteNamesChanged does.
 struct CreateMark {
   bool known = false;
   dev_t device = 0;
@@ -108,7 +108,7 @@ CreateMark BeforeCreate(const std::string& path);
 void NoteCreated(const std::string& path, const CreateMark& mark);
 
 // The directory path names, made current; st is its status as Resolve
-// gave it, or nullptr when unknown. Within a spell a path to the directory
+// gave it, or nullptr when unknown. While look-ups are remembered a path to the directory
 // that is current already changes nothing. Returns 0 on success.
 int EnterDirectory(const std::string& path, const struct stat* st);
 

@@ -16,7 +16,6 @@
 #include "platform/files.h"
 #include "verifier/app/batch_options.h"
 #include "verifier/app/dialog_text.h"
-#include "verifier/app/interactive.h"
 #include "verifier/app/line_table.h"
 #include "verifier/app/main_window.h"
 #include "verifier/app/resources.h"
@@ -89,9 +88,14 @@ void ShowProgress(win::HWND dialog) {
   batch.progressShown = true;
 }
 
+class VerifyFrontEnd;
+void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd);
+
+// The batch front end that works the verify dialog: its driver is Drive.
 class VerifyFrontEnd : public win::BatchFrontEnd {
  public:
-  VerifyFrontEnd(Driver driver, bool answerYes) : BatchFrontEnd(std::move(driver), answerYes) {}
+  explicit VerifyFrontEnd(bool answerYes)
+      : BatchFrontEnd([this](win::HWND dialog) { Drive(dialog, *this); }, answerYes) {}
 
   // Verdict lines written so far go out before the box: the box may be the
   // last thing the program does.
@@ -265,40 +269,29 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
   }
   batch.progressEnabled = isatty(STDERR_FILENO) != 0;
 
-  VerifyFrontEnd* self = nullptr;
-  VerifyFrontEnd frontEnd([&self](win::HWND dialog) { Drive(dialog, *self); },
-                          batch.options.yes);
-  self = &frontEnd;
-  win::FrontEnd* previousFrontEnd = win::SetFrontEnd(&frontEnd);
-  checks::SetVerdictSink(PrintVerdict);
-  run.AfterLoad = IndexLines;
-
-  VerifierMain(nullptr, nullptr, "", win::SW_HIDE);
-
-  run.AfterLoad = nullptr;
-  checks::SetVerdictSink(nullptr);
-  win::SetFrontEnd(previousFrontEnd);
+  VerifyFrontEnd frontEnd(batch.options.yes);
+  {
+    // Put back also when the program ends inside the run (an unrecoverable
+    // error reaches the exit hook as an exception in tests and harnesses),
+    // so that nothing is left pointing at this front end.
+    struct Hooks {
+      win::FrontEnd* previous;
+      explicit Hooks(win::FrontEnd* own) : previous(win::SetFrontEnd(own)) {
+        checks::SetVerdictSink(PrintVerdict);
+        run.AfterLoad = IndexLines;
+      }
+      ~Hooks() {
+        run.AfterLoad = nullptr;
+        checks::SetVerdictSink(nullptr);
+        win::SetFrontEnd(previous);
+      }
+    } hooks(&frontEnd);
+    VerifierMain(nullptr, nullptr, "", win::SW_HIDE);
+  }
   ClearProgress();
 
   if (!OutputWritten() || !batch.dialogRan || batch.failed) return 1;
   return batch.verdicts > 0 || batch.foundErrors ? 2 : 0;
-}
-
-int XrefscanCommand(int argc, char** argv) {
-  if (argc < 2) return RunInteractive(argc, argv);
-  const std::string_view command = argv[1];
-  if (command == "verify") return RunVerifyCommand(std::vector<std::string>(argv + 2, argv + argc));
-  if (command == "--help" || command == "-h") {
-    std::fputs(
-        "usage: xrefscan                 the verify dialog, on the terminal\n"
-        "       xrefscan verify [OPTION]... FILE...\n"
-        "                                verify documents from the command line\n"
-        "                                (xrefscan verify --help tells more)\n",
-        stdout);
-    return 0;
-  }
-  std::fprintf(stderr, "xrefscan: unknown command '%s'\nTry 'xrefscan --help'.\n", argv[1]);
-  return 1;
 }
 
 }  // namespace app

@@ -14,8 +14,4 @@ namespace app {
 // flushed by then.
 int RunVerifyCommand(const std::vector<std::string>& args);
 
-// Every top-level command of xrefscan: "verify ...", "--help", or no
-// argument for the dialog on the terminal. Returns the exit status.
-int XrefscanCommand(int argc, char** argv);
-
 }  // namespace app

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "verifier/app/side_by_side.h"
+#include "verifier/support/side_by_side.h"
 
 namespace app {
 

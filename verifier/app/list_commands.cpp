@@ -6,7 +6,7 @@
 #include "verifier/app/dialog_text.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/settings.h"
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/app/verify_dialog.h"
 
 #include <string>

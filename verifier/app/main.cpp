@@ -1,3 +1,33 @@
-#include "verifier/app/batch_verify.h"
+// xrefscan: the verify dialog on the terminal, or `xrefscan verify` for
+// documents from the command line.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int main(int argc, char** argv) { return app::XrefscanCommand(argc, argv); }
+#include "verifier/app/batch_verify.h"
+#include "verifier/app/interactive.h"
+
+namespace {
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return app::RunInteractive(argc, argv);
+  const std::string_view command = argv[1];
+  if (command == "verify")
+    return app::RunVerifyCommand(std::vector<std::string>(argv + 2, argv + argc));
+  if (command == "--help" || command == "-h") {
+    std::fputs(
+        "usage: xrefscan                 the verify dialog, on the terminal\n"
+        "       xrefscan verify [OPTION]... FILE...\n"
+        "                                verify documents from the command line\n"
+        "                                (xrefscan verify --help tells more)\n",
+        stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "xrefscan: unknown command '%s'\nTry 'xrefscan --help'.\n", argv[1]);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }

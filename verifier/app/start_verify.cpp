@@ -10,7 +10,7 @@
 #include "platform/names.h"
 #include "verifier/app/dialog_text.h"
 #include "verifier/app/resources.h"
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/app/verify_dialog.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/report.h"
@@ -157,7 +157,7 @@ void StartVerify(win::HWND dialog) {
   // The run takes the file system as it finds it: each name it meets
   // again is answered from its first look-up, unless the run changed
   // files itself or waited for the user meanwhile.
-  win::names::SteadySpell steady;
+  win::names::RememberLookups remember;
   win::EnableDlgItem(dialog, IDC_VIEWOUTPUT, win::TRUE);
   report.ReportAllMessages = win::IsDlgButtonChecked(dialog, IDC_ALLMESSAGES) != 0;
 

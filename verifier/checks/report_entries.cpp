@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/checks/report.h"
 
 namespace checks {

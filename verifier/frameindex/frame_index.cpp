@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/dialog.h"
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"

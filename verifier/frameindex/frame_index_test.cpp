@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
 #include "verifier/scanner/scanner.h"

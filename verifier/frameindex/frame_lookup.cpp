@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"

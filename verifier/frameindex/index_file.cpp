@@ -16,7 +16,7 @@
 #include "platform/names.h"
 #include "platform/replace_file.h"
 #include "platform/sys.h"
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"

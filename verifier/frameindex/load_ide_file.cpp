@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"

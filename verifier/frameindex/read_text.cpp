@@ -9,8 +9,8 @@
 
 #include "platform/files.h"
 #include "platform/sys.h"
-#include "verifier/app/side_by_side.h"
-#include "verifier/app/support.h"
+#include "verifier/support/side_by_side.h"
+#include "verifier/support/support.h"
 
 namespace frameindex {
 

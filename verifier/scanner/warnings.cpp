@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "verifier/app/settings.h"
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 
 namespace scanner {
 

@@ -1,4 +1,4 @@
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

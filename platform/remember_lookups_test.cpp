@@ -1,4 +1,4 @@
-// The steady spell: names answered again from their first look-up, and
+// Remembered look-ups: names answered again from their first look-up, and
 // every change the program makes itself, or may have let happen, seen.
 #include <fcntl.h>
 #include <stdlib.h>
@@ -23,15 +23,15 @@ namespace {
 
 using testing::WriteFile;
 
-class SteadySpellTest : public ::testing::Test {
+class RememberLookupsTest : public ::testing::Test {
  protected:
-  SteadySpellTest() : ini_(dir_ / "win.ini") {
+  RememberLookupsTest() : ini_(dir_ / "win.ini") {
     WriteFile(dir_ / "win.ini", "");
     mkdir((dir_ / "a").c_str(), 0755);
     mkdir((dir_ / "b").c_str(), 0755);
     WriteFile(dir_ / "a/only-in-a.bmp", "a");
   }
-  ~SteadySpellTest() override { SetExecHook(nullptr); }
+  ~RememberLookupsTest() override { SetExecHook(nullptr); }
 
   static bool Exists(const std::string& name) {
     return OpenFile(name.c_str(), OF_EXIST) != HFILE_ERROR;
@@ -42,15 +42,15 @@ class SteadySpellTest : public ::testing::Test {
   testing::ScopedWinIni ini_;
 };
 
-TEST_F(SteadySpellTest, ANameMetAgainIsAnsweredFromItsFirstLookUp) {
+TEST_F(RememberLookupsTest, ANameMetAgainIsAnsweredFromItsFirstLookUp) {
   const std::string name = dir_ / "A/Only-In-A.BMP";
   {
-    names::SteadySpell spell;
+    names::RememberLookups remember;
     ASSERT_TRUE(Exists(name));
     const unsigned long before = Resolutions();
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Exists(name));
     EXPECT_EQ(Resolutions(), before);
-    // A change behind the program's back is not looked for within the spell.
+    // A change behind the program's back is not looked for within the remembered.
     ASSERT_EQ(unlink((dir_ / "a/only-in-a.bmp").c_str()), 0);
     EXPECT_TRUE(Exists(name));
   }
@@ -59,7 +59,7 @@ TEST_F(SteadySpellTest, ANameMetAgainIsAnsweredFromItsFirstLookUp) {
 
 // A missing name in a directory met before is told from that directory's
 // listing, with the path and answer a look-up would give.
-TEST_F(SteadySpellTest, AMissingNameInAKnownDirectoryCostsNoLookUp) {
+TEST_F(RememberLookupsTest, AMissingNameInAKnownDirectoryCostsNoLookUp) {
   ASSERT_EQ(ChangeDirectory(dir_.path().c_str()), 0);
   // A directory changed a moment ago has no listing to trust yet.
   const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -80,7 +80,7 @@ TEST_F(SteadySpellTest, AMissingNameInAKnownDirectoryCostsNoLookUp) {
   std::vector<Seen> outside;
   for (const std::string& name : names) outside.push_back(look(name));
 
-  names::SteadySpell spell;
+  names::RememberLookups remember;
   // The first missing name reads the directory's listing.
   ASSERT_FALSE(Exists("a/first-missing.bmp"));
   const unsigned long before = Resolutions();
@@ -94,8 +94,8 @@ TEST_F(SteadySpellTest, AMissingNameInAKnownDirectoryCostsNoLookUp) {
   }
 }
 
-TEST_F(SteadySpellTest, RelativeNamesAreRememberedPerCurrentDirectory) {
-  names::SteadySpell spell;
+TEST_F(RememberLookupsTest, RelativeNamesAreRememberedPerCurrentDirectory) {
+  names::RememberLookups remember;
   const struct {
     const char* directory;
     bool found;
@@ -110,8 +110,8 @@ TEST_F(SteadySpellTest, RelativeNamesAreRememberedPerCurrentDirectory) {
   }
 }
 
-TEST_F(SteadySpellTest, WhatTheProgramChangesItselfIsSeen) {
-  names::SteadySpell spell;
+TEST_F(RememberLookupsTest, WhatTheProgramChangesItselfIsSeen) {
+  names::RememberLookups remember;
   const std::string created = dir_ / "b/new.frm";
   EXPECT_FALSE(Exists(created));
   HFILE file = OpenFile(created.c_str(), OF_CREATE);
@@ -145,7 +145,7 @@ TEST_F(SteadySpellTest, WhatTheProgramChangesItselfIsSeen) {
 }
 
 // What may have happened while the program waited or ran another one.
-TEST_F(SteadySpellTest, ABoxOrAStartedProgramMakesItLookAgain) {
+TEST_F(RememberLookupsTest, ABoxOrAStartedProgramMakesItLookAgain) {
   const std::string later = dir_ / "b/later.bmp";
   const struct {
     const char* what;
@@ -156,7 +156,7 @@ TEST_F(SteadySpellTest, ABoxOrAStartedProgramMakesItLookAgain) {
   };
   SetExecHook([](const std::string&, int) { return 33; });
   for (const auto& c : cases) {
-    names::SteadySpell spell;
+    names::RememberLookups remember;
     unlink(later.c_str());
     EXPECT_FALSE(Exists(later)) << c.what;
     c.event();
@@ -165,10 +165,10 @@ TEST_F(SteadySpellTest, ABoxOrAStartedProgramMakesItLookAgain) {
   }
 }
 
-TEST_F(SteadySpellTest, AnInnerSpellEndingKeepsTheOuterOne) {
+TEST_F(RememberLookupsTest, AnInnerSpellEndingKeepsTheOuterOne) {
   const std::string name = dir_ / "a/only-in-a.bmp";
-  names::SteadySpell outer;
-  { names::SteadySpell inner; }
+  names::RememberLookups outer;
+  { names::RememberLookups inner; }
   ASSERT_TRUE(Exists(name));
   ASSERT_EQ(unlink(name.c_str()), 0);
   EXPECT_TRUE(Exists(name));

@@ -1,4 +1,4 @@
-#include "verifier/app/side_by_side.h"
+#include "verifier/support/side_by_side.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,5 +1,5 @@
 // Support routines shared by the verifier's subsystems.
-#include "verifier/app/support.h"
+#include "verifier/support/support.h"
 
 #include <cstdint>
 #include <cstring>
