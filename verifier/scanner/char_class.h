@@ -3,6 +3,7 @@
 // and fold to themselves.
 #pragma once
 #include <array>
+#include <cstddef>
 
 #include "verifier/scanner/scanner.h"
 
@@ -16,22 +17,24 @@ enum : unsigned char {
   ClassQuoted = 16,  // a byte a quoted value must decide on: NUL, tab, LF, CR and the quotes
 };
 
+// Unsigned indices throughout: the tables build clean under -Wsign-conversion.
 inline constexpr std::array<unsigned char, 256> CharClass = [] {
   std::array<unsigned char, 256> t{};
-  for (int c = 0x09; c <= 0x0D; ++c) t[c] = ClassBlank;
+  for (std::size_t c = 0x09; c <= 0x0D; ++c) t[c] = ClassBlank;
   t[' '] = ClassBlank;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = ClassLetter | ClassName;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = ClassLetter | ClassName;
-  for (int c = '0'; c <= '9'; ++c) t[c] = ClassDigit | ClassName;
+  for (std::size_t c = 'A'; c <= 'Z'; ++c) t[c] = ClassLetter | ClassName;
+  for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = ClassLetter | ClassName;
+  for (std::size_t c = '0'; c <= '9'; ++c) t[c] = ClassDigit | ClassName;
   t['.'] = ClassName;
   t['-'] = ClassName;
-  for (unsigned char c : {'\0', '\t', '\n', '\r', '"', '\''}) t[c] |= ClassQuoted;
+  constexpr unsigned char quoted[] = {'\0', '\t', '\n', '\r', '"', '\''};
+  for (const unsigned char c : quoted) t[c] |= ClassQuoted;
   return t;
 }();
 
 inline constexpr std::array<char, 256> UpperCase = [] {
   std::array<char, 256> t{};
-  for (int c = 0; c < 256; ++c)
+  for (std::size_t c = 0; c < t.size(); ++c)
     t[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return t;
 }();
