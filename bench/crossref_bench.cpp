@@ -19,8 +19,8 @@
 #include "platform/files.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/report.h"
+#include "verifier/checks/verify_frame.h"
 #include "verifier/frameindex/frameindex.h"
-#include "verifier/scanner/scanner.h"
 
 namespace {
 
@@ -53,19 +53,7 @@ WalkResult Walk(const std::string& dir) {
   }
   checks::report.ReportFile = win::OpenFile(reportName.c_str(), win::OF_CREATE | win::OF_READWRITE);
   const int count = frameindex::frameIndex.FrameCount;
-  for (int n = 1; n <= count && !checks::ReloadFailed(); ++n) {
-    if (n == 1) checks::CheckDocumentHeader();
-    const frameindex::FrameIndexRecord* record =
-        frameindex::GetFrameRecord(frameindex::frameIndex.FrameIndex, count, n);
-    if (record == nullptr) continue;
-    std::snprintf(checks::report.CurrentFrameLabel, sizeof checks::report.CurrentFrameLabel, "%s",
-                  record->label);
-    scanner::scan.ScanPosition = frameindex::document.DocumentText + record->offset;
-    checks::report.FrameHeaderWritten = false;
-    checks::report.FrameErrorCount = 0;
-    checks::CheckFrameElements();
-    scanner::scan.MarkupStartChar = '<';
-  }
+  for (int n = 1; n <= count && !checks::ReloadFailed(); ++n) checks::VerifyFrame(n);
   win::_lclose(checks::report.ReportFile);
   WalkResult result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -36,6 +36,7 @@
 #include "verifier/checks/picture_links.h"
 #include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
+#include "verifier/checks/verify_frame.h"
 #include "verifier/checks/walk.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/scanner.h"
@@ -214,21 +215,8 @@ Seen Walk(bool all, bool scramble) {
       checks::report.ReportFile =
           win::OpenFile(reportName.c_str(), win::OF_CREATE | win::OF_READWRITE);
       const int frames = frameindex::frameIndex.FrameCount;
-      for (int n = 1; n <= frames && !checks::ReloadFailed(); ++n) {
-        if (n == 1) checks::CheckDocumentHeader();
-        const frameindex::FrameIndexRecord* record = frameindex::GetFrameRecord(
-            frameindex::frameIndex.FrameIndex, frameindex::frameIndex.FrameCount, n);
-        if (record == nullptr) continue;
-        std::snprintf(checks::report.CurrentFrameLabel, sizeof checks::report.CurrentFrameLabel,
-                      "%s", record->label);
-        scanner::scan.ScanPosition = frameindex::document.DocumentText + record->offset;
-        checks::report.FrameHeaderWritten = false;
-        if (all) checks::WriteFrameHeader();
-        checks::report.FrameErrorCount = 0;
-        checks::CheckFrameElements();
-        CheckWalkEnded(n);
-        scanner::scan.MarkupStartChar = '<';
-      }
+      for (int n = 1; n <= frames && !checks::ReloadFailed(); ++n)
+        if (checks::VerifyFrame(n) == checks::FrameStep::Walked) CheckWalkEnded(n);
     }
   } catch (const win::ProgramExit&) {
   }

@@ -14,6 +14,7 @@
 #include "verifier/app/verify_dialog.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/report.h"
+#include "verifier/checks/verify_frame.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/scanner.h"
 
@@ -117,37 +118,16 @@ void StopAfterReloadFailure() {
           "ERROR");
 }
 
-// Verifies frame n: false when a check could not bring the document back.
+// Verifies frame n, showing the frame being verified and its counters:
+// false when a check could not bring the document back.
 bool VerifyFrame(win::HWND dialog, int n) {
-  if (n == 1) {
-    run.InDocumentHeader = true;
-    checks::CheckDocumentHeader();
-    run.InDocumentHeader = false;
-    if (checks::ReloadFailed()) return false;
-  }
-  const frameindex::FrameIndexRecord* record = frameindex::GetFrameRecord(
-      frameindex::frameIndex.FrameIndex, frameindex::frameIndex.FrameCount, n);
-  // A record pointing outside the text (a damaged index file) has no
-  // frame to walk, like a missing one.
-  if (record == nullptr || record->offset < 0 ||
-      static_cast<win::DWORD>(record->offset) > frameindex::document.DocumentLength)
-    return true;
-
-  CopyChars(report.CurrentFrameLabel, record->label, sizeof record->label);
-  report.CurrentFrameLabel[sizeof report.CurrentFrameLabel - 1] = '\0';
-  scanner::scan.ScanPosition = frameindex::document.DocumentText + record->offset;
-  win::SetDlgItemInt(dialog, IDC_VERIFYING, static_cast<win::UINT>(record->number + 1), win::FALSE);
-
-  report.FrameHeaderWritten = false;
-  if (report.ReportAllMessages) {
-    WriteReportLine(std::string("\r\n*******  FRAME TO VERIFY:  '") + report.CurrentFrameLabel +
-                    "'  *******\r\n");
-    report.FrameHeaderWritten = true;
-  }
-  report.FrameErrorCount = 0;
-  checks::CheckFrameElements();
-  ShowCounters(dialog);
-  scanner::scan.MarkupStartChar = '<';
+  checks::FrameStepWatch watch;
+  watch.documentHeader = [](bool inHeader) { run.InDocumentHeader = inHeader; };
+  watch.frameFound = [dialog](const frameindex::FrameIndexRecord& record) {
+    win::SetDlgItemInt(dialog, IDC_VERIFYING, static_cast<win::UINT>(record.number + 1),
+                       win::FALSE);
+  };
+  if (checks::VerifyFrame(n, watch) == checks::FrameStep::Walked) ShowCounters(dialog);
   return !checks::ReloadFailed();
 }
 

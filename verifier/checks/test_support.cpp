@@ -10,6 +10,7 @@
 #include "verifier/checks/element_checks.h"
 #include "verifier/checks/picture_links.h"
 #include "verifier/checks/reference.h"
+#include "verifier/checks/verify_frame.h"
 #include "verifier/checks/walk.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/scanner.h"
@@ -129,6 +130,7 @@ std::string CheckRun::Verify(const std::string& name, int first, int last, bool 
     ADD_FAILURE() << "could not load " << name;
     return {};
   }
+  if (afterLoad) afterLoad();
   if (last < 0) last = frameindex::frameIndex.FrameCount;
   const std::string reportPath = dir_ / "verify.lnk";
   report.ReportFile = win::OpenFile(reportPath.c_str(), win::OF_CREATE | win::OF_READWRITE);
@@ -136,20 +138,8 @@ std::string CheckRun::Verify(const std::string& name, int first, int last, bool 
   ClearCheckedPictureLinks();
   ClearHotspotTextStart();
   ClearReloadFailed();
-  for (int n = first; n <= last && !ReloadFailed(); ++n) {
-    if (n == 1) CheckDocumentHeader();
-    const frameindex::FrameIndexRecord* record = frameindex::GetFrameRecord(
-        frameindex::frameIndex.FrameIndex, frameindex::frameIndex.FrameCount, n);
-    if (record == nullptr) continue;
-    std::snprintf(report.CurrentFrameLabel, sizeof report.CurrentFrameLabel, "%s", record->label);
-    scanner::scan.ScanPosition = frameindex::document.DocumentText + record->offset;
-    report.FrameHeaderWritten = false;
-    if (all) WriteFrameHeader();
-    report.FrameErrorCount = 0;
-    CheckFrameElements();
-    frameErrors.push_back(report.FrameErrorCount);
-    scanner::scan.MarkupStartChar = '<';
-  }
+  for (int n = first; n <= last && !ReloadFailed(); ++n)
+    if (VerifyFrame(n) == FrameStep::Walked) frameErrors.push_back(report.FrameErrorCount);
   win::_lclose(report.ReportFile);
   report.ReportFile = win::HFILE_ERROR;
   return win::testing::ReadFile(reportPath);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ class CheckRun : public ::testing::Test {
   std::string Verify(const std::string& name, int first, int last, bool all);
   std::string VerifyAll(const std::string& name, bool all);
 
+  // Called by Verify once the document is loaded, before the first frame:
+  // a test may damage the loaded index there.
+  std::function<void()> afterLoad;
   std::vector<int> frameErrors;
   std::vector<HeardVerdict> verdicts;
   win::ScriptedFrontEnd frontEnd;
