@@ -5,7 +5,8 @@ SHELL      := /bin/bash
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The builds of `make test` (and so of CI) treat warnings as errors.
+CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVA_WERROR=ON
 
 # Debian packages the build, the tests and the stand-in converters need.
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libfinal-dev libgpm-dev \
@@ -31,10 +32,12 @@ deps:
 	  fi; \
 	fi
 
-$(BUILD)/CMakeCache.txt: | deps
+# Configured again when this file changes, so a build directory made
+# before a change of CMAKE_GEN takes the new settings.
+$(BUILD)/CMakeCache.txt: Makefile | deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN)
 
-$(BUILD_SAN)/CMakeCache.txt: | deps
+$(BUILD_SAN)/CMakeCache.txt: Makefile | deps
 	cmake -S . -B $(BUILD_SAN) $(CMAKE_GEN) -DZUVA_SANITIZE=ON
 
 build: deps $(BUILD)/CMakeCache.txt
