@@ -13,8 +13,10 @@
 #include "pixforge/reduction.h"
 #include "platform/exec.h"
 #include "platform/files.h"
-#include "platform/sys.h"
+#include "platform/ini.h"
+#include "platform/names.h"
 #include "platform/profile.h"
+#include "platform/sys.h"
 
 namespace pixforge {
 namespace {
@@ -24,8 +26,7 @@ constexpr const char* kUsage =
 
 std::string Lower(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : r) c = win::ini::FoldAscii(c);
   return r;
 }
 
@@ -100,16 +101,11 @@ std::optional<ConvertOptions> ParseConvertArguments(const std::vector<std::strin
 
 namespace {
 
-bool HasDrive(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 // A name relative to the directory the command was started in becomes
 // full, as the Open dialog would have given it; DOS names and absolute
 // names stay as they are.
 std::string FullName(const std::string& name) {
-  if (HasDrive(name) || name.starts_with('/') || name.starts_with('\\')) return name;
+  if (win::names::IsAnchored(name)) return name;
   return win::FullPath(name.c_str());
 }
 
@@ -121,38 +117,25 @@ std::string InputStem(std::string_view input) {
   return std::string(input.substr(0, nameStart)) + name.stem;
 }
 
-struct FileStamp {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  long long mtimeNs = 0;
-  off_t size = 0;
-  bool regular = false;
-};
-
-FileStamp Stamp(const std::string& name) {
-  FileStamp s;
+// The file a name stands for now, or nothing when there is none.
+std::optional<win::FileIdentity> Stamp(const std::string& name) {
   struct stat st {};
-  if (win::sys::Stat(win::ResolvePath(name.c_str()).c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.device = st.st_dev;
-  s.inode = st.st_ino;
-  s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  s.size = st.st_size;
-  s.regular = S_ISREG(st.st_mode);
-  return s;
+  if (win::sys::Stat(win::ResolvePath(name.c_str()).c_str(), &st) != 0) return std::nullopt;
+  return win::IdentityOf(st);
 }
 
-bool SameFile(const FileStamp& a, const FileStamp& b) {
-  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+bool SameFile(const std::optional<win::FileIdentity>& a,
+              const std::optional<win::FileIdentity>& b) {
+  return a && b && a->SameFile(*b);
 }
 
 // The writer made the output when a file stands there now that was not
 // there before, or not as it was.
-bool Made(const FileStamp& before, const FileStamp& after) {
-  if (!after.exists || !after.regular) return false;
-  return !before.exists || !SameFile(before, after) || before.mtimeNs != after.mtimeNs ||
-         before.size != after.size;
+bool Made(const std::optional<win::FileIdentity>& before,
+          const std::optional<win::FileIdentity>& after) {
+  if (!after || !after->regular) return false;
+  return !SameFile(before, after) || !win::names::SameTime(before->modified, after->modified) ||
+         before->size != after->size;
 }
 
 // What was started, for a message: the words joined by blanks.
@@ -234,12 +217,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
   }
 
-  const FileStamp inputStamp = Stamp(input);
-  if (!inputStamp.exists || !inputStamp.regular) {
+  const std::optional<win::FileIdentity> inputStamp = Stamp(input);
+  if (!inputStamp || !inputStamp->regular) {
     err << "pixforge convert: " << input << ": no such file\n";
     return 1;
   }
-  const FileStamp before = Stamp(output);
+  const std::optional<win::FileIdentity> before = Stamp(output);
   if (SameFile(inputStamp, before)) {
     err << "pixforge convert: the output " << output << " is the input itself\n";
     return 1;

@@ -218,13 +218,30 @@ long FileLength(HFILE file) {
   return static_cast<long>(st.st_size);
 }
 
+bool FileIdentity::operator==(const FileIdentity& other) const {
+  return SameFile(other) && regular == other.regular && size == other.size &&
+         names::SameTime(modified, other.modified) && names::SameTime(changed, other.changed);
+}
+
+bool FileIdentity::MayRepeat(const timespec& seenAt) const {
+  return names::StampMayRepeat(changed, seenAt);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.regular = S_ISREG(st.st_mode);
+  identity.size = st.st_size;
+  identity.modified = st.st_mtim;
+  identity.changed = st.st_ctim;
+  return identity;
+}
+
 int GetFileIdentity(HFILE file, FileIdentity* identity) {
   struct stat st;
   if (identity == nullptr || sys::Fstat(file, &st) != 0) return 0;
-  identity->device = st.st_dev;
-  identity->inode = st.st_ino;
-  identity->regular = S_ISREG(st.st_mode);
-  identity->size = st.st_size;
+  *identity = IdentityOf(st);
   return 1;
 }
 
@@ -236,7 +253,7 @@ int DeleteFileIfSame(const char* name, const FileIdentity& identity) {
   // Looked at just before the unlink, and without following a link: what
   // goes is the file that was written, never what a name now points to.
   if (sys::Lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_dev != identity.device || st.st_ino != identity.inode)
+      !IdentityOf(st).SameFile(identity))
     return 0;
   if (sys::Unlink(path.c_str()) != 0) return 0;
   names::NoteNamesChanged();
@@ -340,7 +357,7 @@ std::string FullPath(const char* name) {
   if (names::DriveLetter(text) != 0) return std::string(text);
   std::vector<std::string_view> parts;
   std::string cwd;
-  if (text[0] != '/' && text[0] != '\\') {
+  if (!names::IsAnchored(text)) {
     cwd = CurrentDirectory();
     std::string_view c(cwd);
     for (std::size_t i = 0; i < c.size();) {

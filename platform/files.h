@@ -2,6 +2,9 @@
 // DOS date and time words, attributes, drives and directories, and the
 // case-insensitive name resolution that a DOS file system implies.
 #pragma once
+#include <sys/stat.h>
+#include <time.h>
+
 #include <string>
 
 #include "types.h"
@@ -59,14 +62,32 @@ HFILE _lclose(HFILE file);
 // Size of an open file in bytes, or -1.
 long FileLength(HFILE file);
 
-// Which file a handle is open on, so that a name can later be checked to
-// still be that file.
+// Which file a handle or a name is on, and in what state, so that a name
+// can later be checked to still be that file and a cache can tell that
+// what it read still describes it. Every write, truncation, touch or
+// change of mode moves the change time, which no call can set back: the
+// change time alone tells whether a later change could go unseen.
 struct FileIdentity {
   unsigned long long device = 0;
   unsigned long long inode = 0;
   bool regular = false;  // an ordinary file (not a device, FIFO or socket)
   long long size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  // The same file, whatever state either was seen in.
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  // The same file, seen in the same state.
+  bool operator==(const FileIdentity& other) const;
+  // Whether a change made after seenAt could still leave the file looking
+  // as it was seen (names::StampMayRepeat on the change time): while it
+  // could, what was read is not known to be the file's whole content, and
+  // a cache must not keep it.
+  bool MayRepeat(const timespec& seenAt) const;
 };
+FileIdentity IdentityOf(const struct stat& st);
 // 1 with *identity filled in, or 0.
 int GetFileIdentity(HFILE file, FileIdentity* identity);
 
@@ -117,7 +138,8 @@ std::string ResolvePath(const char* name);
 // A full name for a name relative to the current directory (native, no
 // resolution of case). "." and ".." are folded away by the text, and
 // either separator becomes '/'. A name with a drive letter is full
-// already and comes back as it is.
+// already and comes back as it is. Whether a name needs this at all is
+// names::IsAnchored.
 std::string FullPath(const char* name);
 
 // Forget cached directory listings (tests that change files behind the

@@ -88,6 +88,13 @@ EditResult MoveSection(const Document& doc, std::string_view from, std::string_v
 // wrapped in a pair of matching quotes.
 std::string EncodeValue(std::string_view value);
 
+// The platform's one case rule, for WIN.INI's names and for file names
+// alike: only ASCII letters have case, 'A'..'Z' fold to 'a'..'z', every
+// other byte stands for itself.
+constexpr char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// Whether a and b are the same once folded.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 // The WIN.INI of this process as last read, re-read when the file changed.

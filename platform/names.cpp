@@ -21,7 +21,7 @@
 namespace win::names {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ini::FoldAscii;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -56,7 +56,7 @@ struct Spellings {
 // did at the same moment: it is trusted until trustUntil (real time) and
 // then read again, racy or not.
 struct Listing {
-  timespec mtime{};
+  FileIdentity directory;  // as listed; its modification time decides
   bool racy = true;
   bool patched = false;
   long long trustUntil = 0;  // nanoseconds of CLOCK_REALTIME, while patched
@@ -136,10 +136,6 @@ bool WasWritten(const struct stat& st) {
   return false;
 }
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 long long NowNs() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -155,7 +151,7 @@ bool Trusted(const Listing& listing) {
 const Listing* CachedListing(const struct stat& seen) {
   if (!S_ISDIR(seen.st_mode)) return nullptr;
   auto it = state.listings.find(DirKey{seen.st_dev, seen.st_ino});
-  if (it != state.listings.end() && SameTime(it->second.mtime, seen.st_mtim) &&
+  if (it != state.listings.end() && SameTime(it->second.directory.modified, seen.st_mtim) &&
       Trusted(it->second)) {
     return &it->second;
   }
@@ -183,8 +179,8 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
   clock_gettime(CLOCK_REALTIME, &now);
   ++state.stats.listings;
   Listing fresh;
-  fresh.mtime = st.st_mtim;
-  fresh.racy = StampMayRepeat(st.st_mtim, now);
+  fresh.directory = IdentityOf(st);
+  fresh.racy = StampMayRepeat(fresh.directory.modified, now);
   for (;;) {
     const dirent* e = sys::ReadDirectory(d);
     if (e == nullptr) {
@@ -317,12 +313,20 @@ bool StampMayRepeat(const timespec& stamp, const timespec& seenAt) {
   return since < step;
 }
 
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 int DriveLetter(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return 0;
   char c = name[0];
   if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
   if (c >= 'A' && c <= 'Z') return c;
   return 0;
+}
+
+bool IsAnchored(std::string_view name) {
+  return (!name.empty() && IsSeparator(name[0])) || DriveLetter(name) != 0;
 }
 
 const std::string* DriveDirectory(int letter) {
@@ -602,9 +606,7 @@ CreateMark BeforeCreate(const std::string& path) {
   struct stat st;
   if (sys::Stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return mark;
   mark.known = true;
-  mark.device = st.st_dev;
-  mark.inode = st.st_ino;
-  mark.mtime = st.st_mtim;
+  mark.directory = IdentityOf(st);
   return mark;
 }
 
@@ -619,13 +621,13 @@ void NoteCreated(const std::string& path, const CreateMark& mark) {
       slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
   if (name.empty() || IsDotName(name)) return;
   struct stat st;
-  if (sys::Stat(DirectoryOf(path).c_str(), &st) != 0 || st.st_dev != mark.device ||
-      st.st_ino != mark.inode)
-    return;
+  if (sys::Stat(DirectoryOf(path).c_str(), &st) != 0) return;
+  const FileIdentity now = IdentityOf(st);
+  if (!now.SameFile(mark.directory)) return;
   auto it = state.listings.find(DirKey{st.st_dev, st.st_ino});
   if (it == state.listings.end()) return;
   Listing& listing = it->second;
-  if (!SameTime(listing.mtime, mark.mtime)) return;
+  if (!SameTime(listing.directory.modified, mark.directory.modified)) return;
   std::string folded(name);
   for (char& c : folded) c = FoldAscii(c);
   auto [slot, added] = listing.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
@@ -633,7 +635,7 @@ void NoteCreated(const std::string& path, const CreateMark& mark) {
     slot->second.several = true;
     if (name < slot->second.first) slot->second.first = std::string(name);
   }
-  listing.mtime = st.st_mtim;
+  listing.directory = now;
   if (!listing.patched) {
     listing.patched = true;
     listing.trustUntil = NowNs() + PatchedListingTrustNs;

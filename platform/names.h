@@ -8,10 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace win::names {
 
 // 'A'..'Z' when the name starts with a drive letter and a colon, else 0.
 int DriveLetter(std::string_view name);
+
+// Whether the name stands on its own, so that no directory may be put in
+// front of it: it starts with a separator (either one) or with a drive
+// letter and a colon ("C:name" too, whose meaning the drive decides). A
+// name such as "1:x" is a native relative name, as Resolve reads it.
+bool IsAnchored(std::string_view name);
 
 // The directory drive letter 'A'..'Z' stands for, or nullptr when WIN.INI
 // maps no directory to it. The pointer lives until the next call.
@@ -55,8 +63,12 @@ int CurrentDrive();
 // Whether a change made after the moment seenAt could still leave a
 // file's or a directory's time at stamp, because it would fall into the
 // same timestamp step. While it could, what was read at seenAt is not known
-// to be all that the time stands for, and a cache must not trust it.
+// to be all that the time stands for, and a cache must not trust it. The
+// one staleness rule of every cache the platform and its callers keep.
 bool StampMayRepeat(const timespec& stamp, const timespec& seenAt);
+
+// Whether two times are the same to the nanosecond.
+bool SameTime(const timespec& a, const timespec& b);
 
 // RememberLookups: while one is open (they nest), the file system is taken
 // to change only through this program. What Resolve found for a name from
@@ -99,9 +111,7 @@ void NoteProgramStarted();
 // remembered look-ups, as NoteNamesChanged does.
 struct CreateMark {
   bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec mtime{};
+  FileIdentity directory;  // while known
 };
 constexpr long long PatchedListingTrustNs = 1000000000LL;
 CreateMark BeforeCreate(const std::string& path);

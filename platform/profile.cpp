@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/names.h"
 #include "platform/replace_file.h"
@@ -24,17 +25,13 @@
 namespace win {
 namespace {
 
-// What the cached snapshot was read from. A file changed within the last
-// seconds may change again inside the same timestamp tick, so such a
-// snapshot is never trusted: the next call reads the file again.
+// What the cached snapshot was read from. A file whose change time may
+// still repeat may change again without showing, so such a snapshot is
+// never trusted: the next call reads the file again.
 struct FileKey {
   std::string path;
   bool missing = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  timespec ctime{};
+  FileIdentity file;  // unless missing
 };
 
 struct ProfileState {
@@ -44,19 +41,8 @@ struct ProfileState {
 };
 ProfileState state;
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool SameFile(const FileKey& k, const struct stat& st) {
-  return !k.missing && k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
-         SameTime(k.mtime, st.st_mtim) && SameTime(k.ctime, st.st_ctim);
-}
-
-bool RecentlyChanged(const struct stat& st) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return st.st_mtim.tv_sec + 2 > now.tv_sec || st.st_ctim.tv_sec + 2 > now.tv_sec;
+  return !k.missing && k.file == IdentityOf(st);
 }
 
 // Installs text as the snapshot; the generation moves only when the text
@@ -134,6 +120,10 @@ const ini::Snapshot& Load(bool force) {
   int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::string text;
   struct stat opened;
+  // Taken before the read: what the read gives is all the stamp stands for
+  // only once no change after this moment could repeat it.
+  timespec readAt{};
+  clock_gettime(CLOCK_REALTIME, &readAt);
   if (fd < 0 || sys::Fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || !ReadAll(fd, &text)) {
     if (fd >= 0) sys::Close(fd);
     // A read that fails on a file that looks as it did when it was last
@@ -147,9 +137,8 @@ const ini::Snapshot& Load(bool force) {
   }
   sys::Close(fd);
   Install(std::move(text), true);
-  state.key = FileKey{path,          false,         opened.st_dev, opened.st_ino,
-                      opened.st_size, opened.st_mtim, opened.st_ctim};
-  state.valid = !RecentlyChanged(opened);
+  state.key = FileKey{path, false, IdentityOf(opened)};
+  state.valid = !state.key.file.MayRepeat(readAt);
   return state.snapshot;
 }
 
@@ -223,8 +212,7 @@ std::unordered_map<std::string, std::string_view> KeyValues(const ini::Document&
     if (line.kind == ini::LineKind::Section) break;
     if (line.kind != ini::LineKind::Key) continue;
     std::string folded(ini::NameOf(doc, line));
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : folded) c = ini::FoldAscii(c);
     values.try_emplace(std::move(folded), ini::ValueOf(doc, line));
   }
   return values;

@@ -14,6 +14,7 @@
 #include "platform/dialog/batch/batch_frontend.h"
 #include "platform/exec.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "verifier/app/batch_options.h"
 #include "verifier/app/dialog_text.h"
 #include "verifier/app/line_table.h"
@@ -113,15 +114,10 @@ class VerifyFrontEnd : public win::BatchFrontEnd {
 
 // ---- names ----
 
-bool HasDriveLetter(const std::string& name) {
-  return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 // Relative to the directory the command was started in; DOS names with a
 // drive and rooted names stay as given.
 std::string MakeFull(const std::string& name) {
-  if (HasDriveLetter(name) || name.empty() || name[0] == '/' || name[0] == '\\') return name;
+  if (name.empty() || win::names::IsAnchored(name)) return name;
   return win::FullPath(name.c_str());
 }
 

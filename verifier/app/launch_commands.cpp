@@ -13,6 +13,7 @@
 #include "platform/dialog.h"
 #include "platform/exec.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "platform/profile.h"
 #include "verifier/app/dialog_commands.h"
 #include "verifier/app/dialog_text.h"
@@ -55,13 +56,9 @@ std::vector<std::string> Editor() {
   return words;
 }
 
-bool IsAnchored(const std::string& name) {
-  return !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':'));
-}
-
 // `name` as found from `directory`: an anchored name stands on its own.
 std::string FromDirectory(const std::string& name, const std::string& directory) {
-  if (IsAnchored(name) || directory.empty()) return name;
+  if (win::names::IsAnchored(name) || directory.empty()) return name;
   const char last = directory.back();
   return directory + (last == '/' || last == '\\' ? "" : "/") + name;
 }

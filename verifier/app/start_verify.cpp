@@ -30,13 +30,6 @@ void ShowBox(const std::string& text, const char* caption) {
   win::MessageBox(nullptr, text.c_str(), caption, win::MB_OK);
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return fold(x) == fold(y);
-  });
-}
-
 using checks::WriteReportLine;
 
 // A report that cannot be closed may not hold what was written to it.

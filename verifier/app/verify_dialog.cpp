@@ -1,6 +1,7 @@
 #include "verifier/app/verify_dialog.h"
 
 #include "platform/dialog.h"
+#include "platform/names.h"
 #include "verifier/app/dialog_commands.h"
 #include "verifier/app/dialog_text.h"
 #include "verifier/app/resources.h"
@@ -114,8 +115,7 @@ std::string ProposedReportName(const std::string& entry) {
 }
 
 std::string EntryDirectory(win::HWND dialog, int selected, const std::string& entry) {
-  const bool relative = !entry.empty() && entry[0] != '/' && entry[0] != '\\' &&
-                        !(entry.size() >= 2 && entry[1] == ':');
+  const bool relative = !entry.empty() && !win::names::IsAnchored(entry);
   if (!relative) return std::string();
   const win::LRESULT place = win::SendDlgItemMessage(dialog, IDC_FILELIST, win::LB_GETITEMDATA,
                                                      static_cast<win::WPARAM>(selected), 0);

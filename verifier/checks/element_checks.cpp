@@ -12,8 +12,11 @@
 #include "verifier/checks/reference.h"
 #include "verifier/checks/verdict.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/support/support.h"
 
 namespace checks {
+
+using app::EqualIgnoringCase;
 
 HotspotState hotspot;
 
@@ -57,17 +60,6 @@ constexpr DispatchRow kDispatch[] = {
     {scanner::MarkupInstruction, "SET", "MARKUPST", SetMarkupStart},
 };
 
-// Whether a name read by the scanner is the upper-case literal, ignoring
-// the case of ASCII letters; the tables' names need no length first.
-bool IsName(const char* name, const char* upper) {
-  for (; *upper != '\0'; ++name, ++upper) {
-    char c = *name;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != *upper) return false;
-  }
-  return *name == '\0';
-}
-
 constexpr bool SameRowName(const char* a, const char* b) {
   while (*a != '\0' && *a == *b) ++a, ++b;
   return *a == *b;
@@ -95,13 +87,15 @@ void Dispatch(scanner::MarkupKind markup, const scanner::Table* table) {
   if (AttributeCount(table) == 0) return;  // most tags of a text, <P> above all
   const DispatchRow* const last = std::end(kDispatch);
   const DispatchRow* begin = kDispatch;
-  while (begin != last && !(begin->markup == markup && IsName(table->name, begin->name))) ++begin;
+  while (begin != last &&
+         !(begin->markup == markup && EqualIgnoringCase(table->name, begin->name)))
+    ++begin;
   if (begin == last) return;
   const DispatchRow* end = begin;
   while (end != last && SameElement(*end, *begin)) ++end;
   for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed; ++i) {
     for (const DispatchRow* row = begin; row != end; ++row) {
-      if (IsName(table->entries[i].name, row->attribute)) {
+      if (EqualIgnoringCase(table->entries[i].name, row->attribute)) {
         row->check(table, i);
         break;
       }
@@ -162,9 +156,9 @@ void CheckBoardFile(const scanner::Table* table, int index) {
 
 void CheckDisplayAttribute(const scanner::Table* table, int index) {
   const char* name = table->entries[index].name;
-  if (SameName(name, "PICTURE")) {
+  if (EqualIgnoringCase(name, "PICTURE")) {
     CheckPictureFile(table, index, true);
-  } else if (SameName(name, "TEXT") || SameName(name, "TEXTBLK")) {
+  } else if (EqualIgnoringCase(name, "TEXT") || EqualIgnoringCase(name, "TEXTBLK")) {
     ReferenceEntries entries;
     entries.write = WriteInstructionReferenceEntry;
     entries.table = table;
@@ -201,8 +195,8 @@ void CheckFrameElements() {
       case scanner::MarkupEndTag: {
         const char* name = scanner::ReadEndTag(at);
         if (name == nullptr) break;
-        if (SameName(name, "FRAME") || SameName(name, "FILE")) return;
-        if (SameName(name, "HOTSPOT")) {
+        if (EqualIgnoringCase(name, "FRAME") || EqualIgnoringCase(name, "FILE")) return;
+        if (EqualIgnoringCase(name, "HOTSPOT")) {
           hotspot.InHotspot = false;
           if (!hotspot.HotspotHasAction) CheckHotspot();
         }
@@ -212,13 +206,13 @@ void CheckFrameElements() {
         const std::uint32_t opener = walk.MarkupOffset;
         const scanner::Table* table = scanner::ReadStartTag(at);
         if (table == nullptr) break;
-        if (SameName(table->name, "HOTSPOT")) {
+        if (EqualIgnoringCase(table->name, "HOTSPOT")) {
           hotspot.InHotspot = true;
           hotspot.HotspotHasAction = false;
           hotspot.HasTextStart = true;
           hotspot.HotspotTextStart = TextOffset(scanner::scan.ScanPosition);
           hotspot.HotspotTagOffset = opener;
-        } else if (SameName(table->name, "ACTION")) {
+        } else if (EqualIgnoringCase(table->name, "ACTION")) {
           if (hotspot.InHotspot) hotspot.HotspotHasAction = true;
         } else {
           // A FRAME start tag does not end the walk: a frame without its

@@ -2,6 +2,7 @@
 #include "verifier/checks/file_references.h"
 
 #include "platform/files.h"
+#include "verifier/support/support.h"
 
 namespace checks {
 
@@ -14,12 +15,7 @@ bool FileExists(const char* name) {
 
 std::string NormalizePath(std::string_view path) {
   std::string result(path);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    else if (c == '/')
-      c = '\\';
-  }
+  for (char& c : result) c = c == '/' ? '\\' : app::LowerAscii(c);
   return result;
 }
 

@@ -7,8 +7,11 @@
 #include "verifier/checks/reference.h"
 #include "verifier/checks/verdict.h"
 #include "verifier/checks/walk.h"
+#include "verifier/support/support.h"
 
 namespace checks {
+
+using app::EqualIgnoringCase;
 
 namespace {
 
@@ -44,40 +47,42 @@ ButtonLinkKind GetButtonLinkKind(const scanner::Table* table) {
   static constexpr const char* kFrameWords[] = {"FRAME", "NEXT", "PREV", "INDEX", "HELP"};
   static constexpr const char* kPositions[] = {"1", "2", "4", "5"};
   if (const char* type = scanner::FindAttribute("TYPE", table)) {
-    if (SameName(type, "PIC") || SameName(type, "PROGRAM")) return ButtonLinkKind::File;
+    if (EqualIgnoringCase(type, "PIC") || EqualIgnoringCase(type, "PROGRAM"))
+      return ButtonLinkKind::File;
     for (const char* word : kFrameWords)
-      if (SameName(type, word)) return ButtonLinkKind::Reference;
+      if (EqualIgnoringCase(type, word)) return ButtonLinkKind::Reference;
     return ButtonLinkKind::None;
   }
   if (const char* pos = scanner::FindAttribute("POS", table)) {
     for (const char* position : kPositions)
-      if (SameName(pos, position)) return ButtonLinkKind::Reference;
+      if (EqualIgnoringCase(pos, position)) return ButtonLinkKind::Reference;
   }
   return ButtonLinkKind::None;
 }
 
 void CheckFileAttribute(const scanner::Table* table, int index) {
   const char* name = AttributeName(table, index);
-  if (SameName(name, "STYLE") || SameName(name, "DOMAIN"))
+  if (EqualIgnoringCase(name, "STYLE") || EqualIgnoringCase(name, "DOMAIN"))
     CheckTagFile(table, index, CountFile);
-  else if (SameName(name, "HELP") || SameName(name, "INDEX"))
+  else if (EqualIgnoringCase(name, "HELP") || EqualIgnoringCase(name, "INDEX"))
     CheckTagReference(table, index, CountFile);
 }
 
 void CheckFrameAttribute(const scanner::Table* table, int index) {
   const char* name = AttributeName(table, index);
-  if (SameName(name, "STYLE") || SameName(name, "IMAGE"))
+  if (EqualIgnoringCase(name, "STYLE") || EqualIgnoringCase(name, "IMAGE"))
     CheckTagFile(table, index, CountBoth);
-  else if (SameName(name, "NEXT") || SameName(name, "INDEX") || SameName(name, "PREVIOUS"))
+  else if (EqualIgnoringCase(name, "NEXT") || EqualIgnoringCase(name, "INDEX") ||
+           EqualIgnoringCase(name, "PREVIOUS"))
     CheckTagReference(table, index, CountBoth);
 }
 
 void CheckButtonAttribute(const scanner::Table* table, int index, ButtonLinkKind kind) {
   // A BUTTON counts toward the file's errors only, wherever it stands.
   const char* name = AttributeName(table, index);
-  if (SameName(name, "BITFILE")) {
+  if (EqualIgnoringCase(name, "BITFILE")) {
     CheckTagFile(table, index, CountFile);
-  } else if (SameName(name, "LINK")) {
+  } else if (EqualIgnoringCase(name, "LINK")) {
     if (kind == ButtonLinkKind::File)
       CheckTagFile(table, index, CountFile);
     else if (kind == ButtonLinkKind::Reference)
@@ -98,14 +103,16 @@ void CheckDocumentHeader() {
         break;
       case scanner::MarkupEndTag: {
         const char* name = scanner::ReadEndTag(at);
-        if (name != nullptr && (SameName(name, "FRAME") || SameName(name, "FILE"))) return;
+        if (name != nullptr &&
+            (EqualIgnoringCase(name, "FRAME") || EqualIgnoringCase(name, "FILE")))
+          return;
         break;
       }
       case scanner::MarkupStartTag: {
         const scanner::Table* table = scanner::ReadStartTag(at);
-        if (table == nullptr || SameName(table->name, "FRAME")) return;
-        const bool isFile = SameName(table->name, "FILE");
-        const bool isButton = SameName(table->name, "BUTTON");
+        if (table == nullptr || EqualIgnoringCase(table->name, "FRAME")) return;
+        const bool isFile = EqualIgnoringCase(table->name, "FILE");
+        const bool isButton = EqualIgnoringCase(table->name, "BUTTON");
         for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed; ++i) {
           if (isFile) {
             // Entries of the document header get no frame header.
@@ -115,8 +122,8 @@ void CheckDocumentHeader() {
             const ButtonLinkKind kind = GetButtonLinkKind(table);
             report.FrameHeaderWritten = true;
             const char* name = AttributeName(table, i);
-            if (SameName(name, "BITFILE") ||
-                (SameName(name, "LINK") && kind != ButtonLinkKind::None))
+            if (EqualIgnoringCase(name, "BITFILE") ||
+                (EqualIgnoringCase(name, "LINK") && kind != ButtonLinkKind::None))
               CheckButtonAttribute(table, i, kind);
           }
         }

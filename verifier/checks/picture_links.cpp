@@ -6,21 +6,21 @@
 #include <time.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 #include "platform/dialog.h"
 #include "platform/files.h"
-#include "platform/sys.h"
 #include "platform/names.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/file_references.h"
 #include "verifier/checks/reference.h"
 #include "verifier/checks/verdict.h"
+#include "verifier/support/support.h"
 
 namespace checks {
+
+using app::EqualIgnoringCase;
 
 PictureLinkState pictureLinks;
 
@@ -144,7 +144,7 @@ PictureLinkWork* AllocateWork() {
 // Adds the key unless it is there or the table is full; false then.
 bool MeetPictureLink(const std::string& key) {
   for (int i = 0; i < pictureLinks.count; ++i)
-    if (SameName(pictureLinks.keys[i], key)) return false;
+    if (EqualIgnoringCase(pictureLinks.keys[i], key)) return false;
   if (pictureLinks.count >= CheckedPictureLinkLimit) return false;
   pictureLinks.keys[pictureLinks.count++] = key;
   return true;
@@ -164,70 +164,37 @@ std::string PictureLinkKey(std::string_view name) {
   return NormalizePath(key);
 }
 
-namespace {
-
-// What IsPictureLinkFile read from a regular file, by the file's identity.
-// Every write and truncation moves the change time, which no call can set
-// back, so while it and the size are those seen at the read the first bytes
-// are too; a document names the same few pictures thousands of times, and
-// a status costs a fraction of an open and a read. A read whose change time
-// was still in the current timestamp step is not kept: a write in the same
-// step would leave the time as it was.
-struct FileId {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
-};
-struct FileIdHash {
-  std::size_t operator()(const FileId& k) const {
-    return std::hash<unsigned long long>()(
-        static_cast<unsigned long long>(k.ino) * 0x9E3779B97F4A7C15ull ^
-        static_cast<unsigned long long>(k.dev));
-  }
-};
-struct MagicRead {
-  off_t size;
-  timespec mtime;
-  timespec ctime;
-  bool isPictureLink;
-  bool Describes(const struct stat& st) const {
-    return size == st.st_size && mtime.tv_sec == st.st_mtim.tv_sec &&
-           mtime.tv_nsec == st.st_mtim.tv_nsec && ctime.tv_sec == st.st_ctim.tv_sec &&
-           ctime.tv_nsec == st.st_ctim.tv_nsec;
-  }
-};
-// More files than this are forgotten wholesale: the table only saves work.
-constexpr std::size_t MaxMagicReads = 4096;
-std::unordered_map<FileId, MagicRead, FileIdHash> magicReads;
-
-}  // namespace
-
+// A document names the same few pictures thousands of times, and a status
+// costs a fraction of an open and a read, so what was read is kept by the
+// file's identity. A read while the identity may still repeat is not kept:
+// a write in the same timestamp step would leave it as it was.
 bool IsPictureLinkFile(const char* name) {
   if (name == nullptr || *name == '\0') return false;
   struct stat st;
   bool found = false;
   if (!win::names::Status(name, &st, &found) || !found || S_ISDIR(st.st_mode)) return false;
   const bool regular = S_ISREG(st.st_mode);
+  auto& magicReads = pictureLinks.magicReads;
   if (regular) {
-    auto kept = magicReads.find(FileId{st.st_dev, st.st_ino});
-    if (kept != magicReads.end() && kept->second.Describes(st)) return kept->second.isPictureLink;
+    const win::FileIdentity now = win::IdentityOf(st);
+    auto kept = magicReads.find(now.inode);
+    if (kept != magicReads.end() && kept->second.file == now) return kept->second.isPictureLink;
   }
 
   const win::HFILE handle = win::OpenFile(name, win::OF_READ);
   if (handle == win::HFILE_ERROR) return false;
   // The identity is the opened file's, whatever the name stands for now.
-  struct stat opened;
-  const bool keep = regular && win::sys::Fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode);
+  win::FileIdentity opened;
+  const bool keep = regular && win::GetFileIdentity(handle, &opened) != 0 && opened.regular;
   timespec readAt{};
   clock_gettime(CLOCK_REALTIME, &readAt);
   char magic[8] = {};
   const long got = win::_lread(handle, magic, kMagicSize);
   win::_lclose(handle);
   const bool isPictureLink = got == kMagicSize && std::memcmp(magic, kMagic, kMagicSize) == 0;
-  if (keep && got >= 0 && !win::names::StampMayRepeat(opened.st_ctim, readAt)) {
-    if (magicReads.size() >= MaxMagicReads) magicReads.clear();
-    magicReads[FileId{opened.st_dev, opened.st_ino}] =
-        MagicRead{opened.st_size, opened.st_mtim, opened.st_ctim, isPictureLink};
+  if (keep && got >= 0 && !opened.MayRepeat(readAt)) {
+    if (magicReads.size() >= MagicReadLimit) magicReads.clear();
+    magicReads[opened.inode] = MagicRead{opened, isPictureLink};
   }
   return isPictureLink;
 }

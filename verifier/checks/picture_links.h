@@ -2,9 +2,13 @@
 // image they belong to, hold link records to files, programs, images and
 // frames, and name the next and the previous image.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include "platform/files.h"
 
 namespace checks {
 
@@ -32,6 +36,16 @@ struct PictureLinkWork {
   unsigned char record[LinkRecordSize];
 };
 
+// What IsPictureLinkFile read from a regular file, and the file as it was
+// when read: while a status still shows that identity, the first bytes are
+// what they were.
+struct MagicRead {
+  win::FileIdentity file;
+  bool isPictureLink = false;
+};
+// More files than this are forgotten wholesale: the table only saves work.
+constexpr std::size_t MagicReadLimit = 4096;
+
 // CheckedPictureLinks: the keys of the picture link files met in this
 // run. Keys are kept whole, however long, so that two files never share
 // one by a cut.
@@ -41,6 +55,9 @@ struct PictureLinkState {
   // Obtains the working storage (nullptr when there is none); replaceable
   // so that tests can refuse it. nullptr: the ordinary heap.
   PictureLinkWork* (*allocate)() = nullptr;
+  // The magic reads by inode; the identity kept holds the device too. Runs
+  // keep it: only the file's own state decides whether it still holds.
+  std::unordered_map<unsigned long long, MagicRead> magicReads;
 };
 extern PictureLinkState pictureLinks;
 

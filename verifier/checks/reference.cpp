@@ -6,11 +6,15 @@
 
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "verifier/checks/file_references.h"
 #include "verifier/checks/verdict.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/support/support.h"
 
 namespace checks {
+
+using app::EqualIgnoringCase;
 
 ReferenceHooks referenceHooks;
 
@@ -28,12 +32,6 @@ bool LookUpFrame(const std::string& frame) {
 int Load(char* name) {
   return referenceHooks.LoadIdeFile != nullptr ? referenceHooks.LoadIdeFile(name)
                                                : frameindex::LoadIdeFile(name);
-}
-
-bool IsAnchored(const std::string& name) {
-  if (name.empty()) return false;
-  if (name[0] == '/' || name[0] == '\\') return true;
-  return name.size() >= 2 && name[1] == ':';
 }
 
 // The walk as it stood before another document was loaded. Positions are
@@ -105,7 +103,7 @@ ReferenceParts SplitReference(std::string_view value) {
 }
 
 std::string ReloadName(const std::string& currentIdeFile, const std::string& documentDirectory) {
-  if (IsAnchored(currentIdeFile) || documentDirectory.empty()) return currentIdeFile;
+  if (win::names::IsAnchored(currentIdeFile) || documentDirectory.empty()) return currentIdeFile;
   std::size_t slash = currentIdeFile.find_last_of("/\\");
   std::string_view base(currentIdeFile);
   if (slash != std::string::npos) base.remove_prefix(slash + 1);
@@ -156,7 +154,7 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
     decide(false);
     return;
   }
-  if (SameName(parts.file, report.CurrentIdeFile)) {
+  if (EqualIgnoringCase(parts.file, report.CurrentIdeFile)) {
     decide(LookUpFrame(parts.frame));
     return;
   }

@@ -42,8 +42,4 @@ bool ApplyReportRule(bool found, unsigned counters, Write&& write) {
 void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
                  std::string_view attribute, std::uint32_t offset);
 
-// ASCII letters compared without regard to case; names of tags,
-// instructions and attributes, and file names, are compared this way.
-bool SameName(std::string_view a, std::string_view b);
-
 }  // namespace checks

@@ -74,21 +74,11 @@ FileStamp StampOf(const char* name) {
   struct stat st;
   bool found = false;
   if (name == nullptr || !win::names::Status(name, &st, &found) || !found) return stamp;
+  timespec seenAt{};
+  clock_gettime(CLOCK_REALTIME, &seenAt);
   stamp.known = true;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<long long>(st.st_size);
-  stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  stamp.changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-  // The change time is set from the kernel's coarse clock. A file system
-  // that keeps whole seconds (no nanoseconds at all) may round a later
-  // change down onto the same stamp, so there it must lie 2 s back.
-  timespec now;
-  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0) {
-    const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    const long long grain = st.st_ctim.tv_nsec == 0 ? 2000000000LL : 1;
-    stamp.settled = stamp.changed + grain <= nowNs;
-  }
+  stamp.file = win::IdentityOf(st);
+  stamp.settled = !stamp.file.MayRepeat(seenAt);
   return stamp;
 }
 

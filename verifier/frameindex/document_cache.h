@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/files.h"
 #include "platform/types.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
@@ -17,25 +18,19 @@
 
 namespace frameindex {
 
-// Which file a name stood for, and in what state: any write, truncation,
-// touch or change of mode gives another stamp.
+// Which file a name stood for, and in what state; known is false when the
+// name stood for no file.
 struct FileStamp {
   bool known = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  long long size = 0;
-  long long modified = 0;  // nanoseconds
-  long long changed = 0;   // nanoseconds
-  // The file's times advance in clock ticks. A stamp taken in the tick of
-  // the file's last change could be repeated by another change in that same
-  // tick, so only a stamp from a later tick tells the file's state for sure.
+  win::FileIdentity file;  // while known
+  // Whether the state seen is the file's for sure: a stamp taken while the
+  // identity may still repeat could be repeated by another change.
   bool settled = false;
   bool operator==(const FileStamp& other) const {
-    return known == other.known && device == other.device && inode == other.inode &&
-           size == other.size && modified == other.modified && changed == other.changed;
+    return known == other.known && file == other.file;
   }
   bool SameFile(const FileStamp& other) const {
-    return known && other.known && device == other.device && inode == other.inode;
+    return known && other.known && file.SameFile(other.file);
   }
 };
 

@@ -11,20 +11,19 @@
 #include "verifier/frameindex/index_file.h"
 #include "verifier/frameindex/scanner_state_keeper.h"
 #include "verifier/scanner/scanner.h"
+#include "verifier/support/support.h"
 
 namespace frameindex {
 
 namespace {
-
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The tag's LABEL (none is an empty one) against a stored label, as the
 // index keeps labels: the first length characters, ignoring ASCII case.
 bool SameLabel(const char* value, const char* label, int length) {
   if (value == nullptr) value = "";
   for (int i = 0; i < length; ++i) {
-    const char a = Fold(value[i]);
-    if (a != Fold(label[i])) return false;
+    const char a = app::UpperAscii(value[i]);
+    if (a != app::UpperAscii(label[i])) return false;
     if (a == '\0') return true;
   }
   return true;
@@ -38,7 +37,7 @@ bool FrameTagAt(const char* p) {
   static const char name[] = "FRAME";
   if (p[0] != '<') return false;
   for (int i = 0; i < 5; ++i)
-    if (Fold(p[1 + i]) != name[i]) return false;
+    if (app::UpperAscii(p[1 + i]) != name[i]) return false;
   return !scanner::IsNameChar(static_cast<unsigned char>(p[6]));
 }
 
@@ -60,7 +59,7 @@ bool FrameTagFollows(const char* place) {
 bool IsFrameTable(const scanner::Table& table) {
   static const char name[] = "FRAME";
   for (int i = 0; i < 6; ++i)
-    if (Fold(table.name[i]) != name[i]) return false;
+    if (app::UpperAscii(table.name[i]) != name[i]) return false;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/names.h"
 #include "verifier/support/support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
@@ -17,15 +18,11 @@ namespace frameindex {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool HasDrive(const char* name) { return IsLetter(name[0]) && name[1] == ':'; }
-
 // The file a name stands for as seen from the directory that is current
 // now, before the load moves to the document's directory: a relative name
 // with a directory part must not be looked for below that directory again.
 std::string NameFromHere(const char* name) {
-  if (HasDrive(name) || name[0] == '/') return name;
+  if (win::names::IsAnchored(name)) return name;
   std::string full = win::FullPath(name);
   return full.empty() ? std::string(name) : full;
 }
@@ -35,9 +32,7 @@ std::string NameFromHere(const char* name) {
 int EnterDocumentDirectory(const char* name) {
   std::string drive;
   const char* rest = name;
-  if (HasDrive(name)) {
-    char letter = name[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (const int letter = win::names::DriveLetter(name)) {
     if (win::SetCurrentDrive(letter - 'A' + 1) != 0) return 0;
     drive.assign(name, 2);
     rest = name + 2;

@@ -1,11 +1,12 @@
-// The character classes of IDE markup and the upper-case fold, as tables
-// indexed by the byte taken unsigned. Bytes 0x80 to 0xFF are in no class
-// and fold to themselves.
+// The character classes of IDE markup and the upper-case fold (the support
+// routines' case rule), as tables indexed by the byte taken unsigned. Bytes
+// 0x80 to 0xFF are in no class and fold to themselves.
 #pragma once
 #include <array>
 #include <cstddef>
 
 #include "verifier/scanner/scanner.h"
+#include "verifier/support/support.h"
 
 namespace scanner::detail {
 
@@ -35,7 +36,7 @@ inline constexpr std::array<unsigned char, 256> CharClass = [] {
 inline constexpr std::array<char, 256> UpperCase = [] {
   std::array<char, 256> t{};
   for (std::size_t c = 0; c < t.size(); ++c)
-    t[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    t[c] = app::UpperAscii(static_cast<char>(c));
   return t;
 }();
 

@@ -70,18 +70,19 @@ char* ReadLine(char* buffer, int n, win::HFILE file) {
   return buffer;
 }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
 void NormalizeFileName(char* text) {
-  for (char* p = text; *p; ++p) {
-    if (*p >= 'A' && *p <= 'Z')
-      *p = static_cast<char>(*p - 'A' + 'a');
-    else if (*p == '\\')
-      *p = '/';
-  }
+  for (char* p = text; *p; ++p) *p = *p == '\\' ? '/' : LowerAscii(*p);
 }
 
 char* UpperCaseInPlace(char* text) {
-  for (char* p = text; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  for (char* p = text; *p; ++p) *p = UpperAscii(*p);
   return text;
 }
 

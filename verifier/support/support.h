@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -21,6 +22,19 @@ win::DWORD ReadBlock(win::HFILE file, void* destination, win::DWORD count);
 // the line). Returns buffer, or nullptr at the end of the file when
 // nothing was stored.
 char* ReadLine(char* buffer, int n, win::HFILE file);
+
+// The verifier's one case rule: only ASCII letters have case; every other
+// byte, 0x80 and above included, stands for itself.
+constexpr char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// Whether a and b are the same bytes once their letters are folded: how
+// the link checks compare names of tags, instructions and attributes, and
+// how file names are compared.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // A-Z to a-z and '\' to '/', in place.
 void NormalizeFileName(char* text);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/names.h"
+
 namespace win::tui {
 namespace {
 
@@ -56,12 +58,6 @@ std::string FilterPattern(const OPENFILENAME& ofn) {
   return patterns.empty() ? std::string() : patterns.front();
 }
 
-bool IsAbsolute(const std::string& s) {
-  if (!s.empty() && (s[0] == '/' || s[0] == '\\')) return true;
-  const bool letter = !s.empty() && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
-  return letter && s.size() >= 2 && s[1] == ':';  // a drive letter
-}
-
 }  // namespace
 
 FileQuery OpenQuery(const OPENFILENAME& ofn, const std::string& currentDir) {
@@ -78,7 +74,7 @@ FileQuery OpenQuery(const OPENFILENAME& ofn, const std::string& currentDir) {
     const std::size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) {
       const std::string dir = file.substr(0, slash + 1);
-      q.directory = IsAbsolute(dir) ? dir : q.directory + "/" + dir;
+      q.directory = names::IsAnchored(dir) ? dir : q.directory + "/" + dir;
       file = file.substr(slash + 1);
     }
     q.pattern = file;
