@@ -36,9 +36,12 @@
 #include "verifier/checks/picture_links.h"
 #include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
+#include "verifier/checks/reset_state.h"
 #include "verifier/checks/verify_frame.h"
 #include "verifier/checks/walk.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/reset_state.h"
+#include "verifier/scanner/reset_state.h"
 #include "verifier/scanner/scanner.h"
 
 namespace {
@@ -136,6 +139,12 @@ int LoadForCheck(char* name) {
   return loaded;
 }
 
+void HearVerdict(const checks::Verdict& v) {
+  harness->verdicts += v.document + "|" + std::to_string(v.offset) + "|" +
+                       checks::EntryKindWord(v.kind) + "|" + v.value + "|" + v.tag + "|" +
+                       v.attribute + "|" + v.frameLabel + "\n";
+}
+
 void SetUpHarness() {
   harness = new Harness;
   const char* base = getenv("TMPDIR");
@@ -158,11 +167,6 @@ void SetUpHarness() {
   WriteBytes(harness->dir + "/other.ide", kOtherDocument);
   win::SetFrontEnd(&harness->frontEnd);
   win::SetExitHook(win::ThrowingExitHook);
-  checks::SetVerdictSink([](const checks::Verdict& v) {
-    harness->verdicts += v.document + "|" + std::to_string(v.offset) + "|" +
-                         checks::EntryKindWord(v.kind) + "|" + v.value + "|" + v.tag + "|" +
-                         v.attribute + "|" + v.frameLabel + "\n";
-  });
 }
 
 // The walk ended inside the text it walks, or on no text once the
@@ -194,14 +198,11 @@ Seen Walk(bool all, bool scramble) {
   for (const char* name : {"/doc.FRM", "/other.FRM", "/report.lnk"})
     ::unlink((harness->dir + name).c_str());
   win::FlushNameCache();
-  frameindex::ResetFrameIndex();
+  frameindex::ResetState();
   if (!frameindex::InitFrameIndex()) Fail("no frame index block");
-  scanner::scan = scanner::ScannerState{};
-  checks::report = checks::ReportState{};
-  checks::walk.ReloadFailed = false;
-  checks::walk.MarkupOffset = 0;
-  checks::hotspot = checks::HotspotState{};
-  checks::ClearCheckedPictureLinks();
+  scanner::ResetState();
+  checks::ResetState();
+  checks::SetVerdictSink(HearVerdict);
   checks::referenceHooks.LoadIdeFile = LoadForCheck;
   harness->scramble = scramble;
   harness->verdicts.clear();

@@ -43,18 +43,13 @@
 #include "platform/sys.h"
 #include "platform/window.h"
 #include "verifier/app/batch_verify.h"
-#include "verifier/app/main_window.h"
-#include "verifier/app/settings.h"
-#include "verifier/app/start_verify.h"
-#include "verifier/app/verify_dialog.h"
-#include "verifier/checks/checks.h"
-#include "verifier/checks/element_checks.h"
-#include "verifier/checks/picture_links.h"
+#include "verifier/app/reset_state.h"
 #include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
-#include "verifier/checks/walk.h"
+#include "verifier/checks/reset_state.h"
 #include "verifier/frameindex/frameindex.h"
-#include "verifier/scanner/scanner.h"
+#include "verifier/frameindex/reset_state.h"
+#include "verifier/scanner/reset_state.h"
 
 namespace {
 
@@ -294,18 +289,11 @@ void SetUpHarness() {
 // Every module the run reads back to the state of a program just started.
 void ResetModules() {
   win::ResetWindows();
-  frameindex::ResetFrameIndex();
-  app::run = app::RunState{};
-  app::dialogState = app::DialogState{};
-  app::mainWindow = app::MainWindowState{};
-  app::settings = app::Settings{};
-  checks::report = checks::ReportState{};
-  checks::walk = checks::WalkState{};
-  checks::hotspot = checks::HotspotState{};
-  checks::ClearCheckedPictureLinks();
-  checks::pictureLinks.allocate = nullptr;
+  app::ResetState();
+  checks::ResetState();
+  frameindex::ResetState();
+  scanner::ResetState();
   checks::referenceHooks.LoadIdeFile = LoadFromRunOnly;
-  scanner::scan = scanner::ScannerState{};
   win::ReloadDriveMap();
   win::FlushNameCache();
 }

@@ -12,6 +12,7 @@
 #include "pixforge/cursor.h"
 #include "pixforge/graphics_cnv.h"
 #include "pixforge/program.h"
+#include "pixforge/reset_state.h"
 #include "pixforge/resources.h"
 #include "platform/dialog.h"
 #include "platform/dialog/scripted/scripted_frontend.h"
@@ -37,9 +38,7 @@ inline std::ostream& operator<<(std::ostream& os, const Started& s) {
 class DialogFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDialogState();
-    ResetProgram();
-    cursorState = CursorState{};
+    ResetState();
     std::strcpy(program.ProductDir, "C:\\APPS");
     win::testing::WriteFile(dir_ / "win.ini", "[Drives]\nC=" + dir_.path() + "\n");
     win::ReloadDriveMap();

@@ -18,8 +18,6 @@ namespace pixforge {
 
 DialogState dialogState;
 
-void ResetDialogState() { dialogState = DialogState{}; }
-
 namespace {
 
 using namespace win;

@@ -17,8 +17,6 @@ struct DialogState {
 };
 extern DialogState dialogState;
 
-void ResetDialogState();
-
 win::BOOL GRAPHICSCNV(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                       win::LPARAM lParam);
 

@@ -188,7 +188,7 @@ TEST_F(GraphicsCnvTest, AChosenFileIsWarnedAboutUnlessItsExtensionIsTheInputType
       {IDC_INPUT_MAC, "/pics/cat", true, "/pics/cat"},
   };
   for (const Case& c : cases) {
-    ResetDialogState();
+    dialogState = DialogState{};  // no input type left from the case before
     scripted.ClearRecords();
     RunDialog([&](HWND d) {
       if (c.inputButton != 0) user::Click(d, c.inputButton);

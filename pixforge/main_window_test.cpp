@@ -9,6 +9,7 @@
 
 #include "pixforge/graphics_cnv.h"
 #include "pixforge/program.h"
+#include "pixforge/reset_state.h"
 #include "pixforge/resources.h"
 #include "platform/dialog.h"
 #include "platform/dialog/scripted/scripted_frontend.h"
@@ -26,8 +27,7 @@ class PixforgeStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win::ResetWindows();
-    ResetProgram();
-    ResetDialogState();
+    ResetState();
     previous_ = win::SetFrontEnd(&scripted);
     win::SetExecHook([this](const std::string& command, int) {
       started.push_back(command);

@@ -9,8 +9,6 @@ namespace pixforge {
 
 Program program;
 
-void ResetProgram() { program = Program{}; }
-
 ProductDirStatus ReadProductDir(char* buffer) {
   const int n = win::GetProfileString("zuva", "appldir", "", buffer, ProductDirSize);
   if (std::strcmp(buffer, "") == 0) return ProductDirStatus::Missing;

@@ -15,9 +15,6 @@ struct Program {
 };
 extern Program program;
 
-// Forgets everything (tests).
-void ResetProgram();
-
 enum class ProductDirStatus { Read, Missing, TooLong };
 
 // Reads "appldir" from section "zuva" of WIN.INI into buffer (of

@@ -6,14 +6,13 @@
 #include "platform/exec.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "verifier/app/main_window.h"
+#include "verifier/app/reset_state.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/settings.h"
-#include "verifier/app/start_verify.h"
 #include "verifier/app/verify_dialog.h"
-#include "verifier/checks/report.h"
-#include "verifier/frameindex/frameindex.h"
-#include "verifier/scanner/scanner.h"
+#include "verifier/checks/reset_state.h"
+#include "verifier/frameindex/reset_state.h"
+#include "verifier/scanner/reset_state.h"
 
 namespace app::testing {
 
@@ -54,12 +53,10 @@ void AppTest::SetUp() {
 
   ini_ = std::make_unique<win::testing::ScopedWinIni>(Path("win.ini"));
   win::ResetWindows();
-  frameindex::ResetFrameIndex();
-  run = RunState{};
-  dialogState = DialogState{};
-  mainWindow = MainWindowState{};
-  checks::report = checks::ReportState{};
-  scanner::scan = scanner::ScannerState{};
+  ResetState();
+  checks::ResetState();
+  frameindex::ResetState();
+  scanner::ResetState();
   WriteWinIni();
 
   win::SetExitHook(win::ThrowingExitHook);
@@ -75,8 +72,8 @@ void AppTest::TearDown() {
   win::SetFrontEnd(nullptr);
   win::SetExecHook(nullptr);
   win::SetExitHook(nullptr);
-  checks::SetVerdictSink(nullptr);
-  frameindex::ResetFrameIndex();
+  checks::ResetState();
+  frameindex::ResetState();
   ini_.reset();
   if (hadEditor_) setenv("EDITOR", savedEditor_.c_str(), 1);
 }

@@ -290,4 +290,6 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
   return batch.verdicts > 0 || batch.foundErrors ? 2 : 0;
 }
 
+void ResetBatchState() { batch = BatchState{}; }
+
 }  // namespace app

@@ -14,4 +14,8 @@ namespace app {
 // flushed by then.
 int RunVerifyCommand(const std::vector<std::string>& args);
 
+// Forgets the last command's options, line table and outcome
+// (app::ResetState; the command starts from them afresh anyway).
+void ResetBatchState();
+
 }  // namespace app

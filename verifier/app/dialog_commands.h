@@ -18,6 +18,8 @@ void ViewOutputFile(win::HWND dialog);
 void EditIdeFile(win::HWND dialog);
 void GotoAuthor(win::HWND dialog);
 void ShowHelp(win::HWND dialog);
+// Forgets the file last given to the editor (app::ResetState).
+void ResetLaunchState();
 
 // WIN.INI key (in [ZUVA]) of the user number and its default.
 inline constexpr const char* UserIdKey = "XrefUserId";

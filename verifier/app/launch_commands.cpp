@@ -148,4 +148,6 @@ void ShowHelp(win::HWND /*dialog*/) {
   RunAuthoring(std::string(settings.ApplDir) + "/help/xrefscan.ide", std::string());
 }
 
+void ResetLaunchState() { launch = LaunchState{}; }
+
 }  // namespace app

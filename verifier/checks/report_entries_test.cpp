@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/sys.h"
 #include "verifier/checks/report.h"
+#include "verifier/checks/reset_state.h"
 #include "verifier/checks/test_support.h"
 
 namespace checks {
@@ -28,7 +29,7 @@ class ReportEntries : public ::testing::Test {
  protected:
   // A fresh report and report state for the frame INTRO.
   void Open() {
-    report = ReportState{};
+    ResetState();
     std::strcpy(report.CurrentFrameLabel, "INTRO");
     report.ReportFile = win::OpenFile(path_.c_str(), win::OF_CREATE | win::OF_READWRITE);
     ASSERT_NE(report.ReportFile, win::HFILE_ERROR);

@@ -10,9 +10,12 @@
 #include "verifier/checks/element_checks.h"
 #include "verifier/checks/picture_links.h"
 #include "verifier/checks/reference.h"
+#include "verifier/checks/reset_state.h"
 #include "verifier/checks/verify_frame.h"
 #include "verifier/checks/walk.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/reset_state.h"
+#include "verifier/scanner/reset_state.h"
 #include "verifier/scanner/scanner.h"
 
 namespace checks::testing {
@@ -92,15 +95,10 @@ void CheckRun::SetUp() {
   winIni_.emplace(dir_ / "win.ini");
   previousFrontEnd_ = win::SetFrontEnd(&frontEnd);
   win::SetExitHook(win::ThrowingExitHook);
-  frameindex::ResetFrameIndex();
+  scanner::ResetState();
+  frameindex::ResetState();
+  ResetState();
   ASSERT_NE(frameindex::InitFrameIndex(), 0);
-  scanner::scan = scanner::ScannerState{};
-  report = ReportState{};
-  walk = WalkState{};
-  hotspot = HotspotState{};
-  ClearCheckedPictureLinks();
-  pictureLinks.allocate = nullptr;
-  referenceHooks = ReferenceHooks{};
   SetVerdictSink([this](const Verdict& v) {
     verdicts.push_back(
         {v.document, v.offset, KindWord(v.kind), v.value, v.tag, v.attribute, v.frameLabel});
@@ -109,8 +107,8 @@ void CheckRun::SetUp() {
 }
 
 void CheckRun::TearDown() {
-  SetVerdictSink(nullptr);
-  frameindex::ResetFrameIndex();
+  ResetState();
+  frameindex::ResetState();
   win::SetFrontEnd(previousFrontEnd_);
   win::SetExitHook(nullptr);
   if (chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "chdir back";

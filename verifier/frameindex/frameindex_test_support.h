@@ -20,6 +20,8 @@
 #include "platform/test_support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/reset_state.h"
+#include "verifier/scanner/reset_state.h"
 #include "verifier/scanner/scanner.h"
 
 namespace frameindex::testing {
@@ -137,12 +139,12 @@ class FrameIndexTest : public ::testing::Test {
     win::ReloadDriveMap();
     previousFrontEnd_ = win::SetFrontEnd(&frontEnd_);
     previousHook_ = win::SetExitHook(&win::ThrowingExitHook);
-    ResetFrameIndex();
-    scanner::scan = scanner::ScannerState{};
+    ResetState();
+    scanner::ResetState();
     EXPECT_NE(InitFrameIndex(), 0);
   }
   ~FrameIndexTest() override {
-    ResetFrameIndex();
+    ResetState();
     win::SetFrontEnd(previousFrontEnd_);
     win::SetExitHook(previousHook_);
   }

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "verifier/app/settings.h"
+#include "verifier/scanner/reset_state.h"
 #include "verifier/scanner/scanner.h"
 
 namespace scanner_test {
@@ -51,7 +52,7 @@ class ScannerEnv : public ::testing::Test {
     WriteMessages(PlainMessages);
     previousFrontEnd_ = win::SetFrontEnd(&front);
     previousHook_ = win::SetExitHook(win::ThrowingExitHook);
-    scanner::scan = scanner::ScannerState{};
+    scanner::ResetState();
   }
 
   void TearDown() override {

@@ -194,7 +194,7 @@ TEST_F(ScannerTest, ReadStartTag) {
   };
   for (const TagCase& c : cases) {
     SCOPED_TRACE(c.title);
-    scan = scanner::ScannerState{};
+    scanner::ResetState();
     scanner::Table* t = nullptr;
     Outcome o = Run([&] { t = scanner::ReadStartTag(c.text.c_str()); });
     EXPECT_EQ(o.exited, c.exits);
@@ -281,7 +281,7 @@ TEST_F(ScannerTest, ReadInstruction) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    scan = scanner::ScannerState{};
+    scanner::ResetState();
     scanner::Table* t = nullptr;
     Outcome o = Run([&] { t = scanner::ReadInstruction(c.text.c_str()); });
     EXPECT_EQ(o.exited, c.exits);
@@ -405,7 +405,7 @@ std::string ScannerAtMemoryEnd::WalkRecord(const char* text) {
   std::string record;
   auto at = [&](const char* p) { return p == nullptr ? std::string("-") : std::to_string(p - text); };
   Outcome o = Run([&] {
-    scan = scanner::ScannerState{};
+    scanner::ResetState();
     scan.ScanPosition = text;
     while (scanner::FindMarkup(scan.ScanPosition) != nullptr) {
       const char* p = scan.ScanPosition;

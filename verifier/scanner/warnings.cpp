@@ -12,15 +12,11 @@
 
 namespace scanner {
 
+WarningState warnings;
+
 namespace {
 
 constexpr int MessageLineSize = 128;
-
-// The message a box shows; composed anew for every warning.
-struct WarningState {
-  char MessageBuffer[MessageBufferSize];
-};
-WarningState warnings;
 
 // Resolves the escapes of line in place: "\n" a line break, "\t" a tab,
 // a backslash before any other character that character, and a backslash

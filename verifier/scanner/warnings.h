@@ -6,6 +6,12 @@ namespace scanner {
 
 constexpr int MessageBufferSize = 256;
 
+// The message a box shows; composed anew for every warning.
+struct WarningState {
+  char MessageBuffer[MessageBufferSize];
+};
+extern WarningState warnings;
+
 // Shows the message-file line that begins with code, with argument in
 // place of its %ls, in a "Processing Error" box (OK and Cancel).
 void ShowWarning(const char* code, const char* argument);

@@ -222,4 +222,6 @@ void SortRecords(void* first, win::DWORD count, win::DWORD size, win::DWORD keyO
   }
 }
 
+void ResetSupportState() { support = SupportState{}; }
+
 }  // namespace app

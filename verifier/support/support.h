@@ -52,6 +52,8 @@ win::DWORD CopyBytes(const void* source, void* destination, win::DWORD count);
 // drive, directory, base name and "." extension, in the routine's own
 // buffer, overwritten by each call. Names of any length are kept whole.
 const char* ReplaceExtension(const char* name, const char* extension);
+// Forgets ReplaceExtension's last result (app::ResetState).
+void ResetSupportState();
 
 using RecordCompare = int (*)(const void* a, const void* b);
 // In-place quicksort; recursion goes into the smaller part only, so the
