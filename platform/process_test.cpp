@@ -7,8 +7,8 @@
 namespace win {
 namespace {
 
-int hookCalls = 0;
-void ReturningHook(int) { ++hookCalls; }
+// Says that it ran, and with which status, where the death test reads it.
+void ReturningHook(int status) { std::fprintf(stderr, "hook ran with %d\n", status); }
 
 class ProcessTest : public ::testing::Test {
  protected:
@@ -41,9 +41,9 @@ TEST_F(ProcessTest, AHookThatReturnsStillEndsTheProgram) {
   EXPECT_EXIT(
       {
         SetExitHook(&ReturningHook);
-        ExitProgram(hookCalls == 0 ? 9 : 8);
+        ExitProgram(9);
       },
-      ::testing::ExitedWithCode(9), "");
+      ::testing::ExitedWithCode(9), "hook ran with 9");
 }
 
 }  // namespace
