@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ini.h"
+
 namespace pixforge {
 namespace {
 
@@ -83,20 +85,13 @@ constexpr StringResource kStrings[] = {
      "All Files(*.*)|*.*    |C Files(*.C)|*.c      |"},
 };
 
-// Resource names compare ignoring ASCII case, whatever the locale says.
-bool SameNameIgnoringCase(const char* a, const char* b) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (fold(*a) != fold(*b)) return false;
-  return *a == *b;
-}
-
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(const char* name) {
   if (name == nullptr) return nullptr;
   for (const DialogTemplate* t : {&kGraphicsCnvBox, &kAboutBox})
-    if (SameNameIgnoringCase(t->name, name)) return t;
+    // Resource names compare ignoring ASCII case, whatever the locale says.
+    if (win::ini::EqualsIgnoreCase(t->name, name)) return t;
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -784,6 +785,80 @@ TEST_F(FilesTest, AFileTheProgramCreatesIsAddedToTheCachedListing) {
   names::NoteCreated(sub + "/Later.frm", mark);
   ::usleep(static_cast<useconds_t>(names::PatchedListingTrustNs / 1000 + 100000));
   EXPECT_EQ(ResolvePath((sub + "/ALONGSIDE.TXT").c_str()), sub + "/Alongside.txt");
+}
+
+
+// A file's identity changes with every change a cache must see, even one
+// that puts the size and the modification time back, and only the change
+// time decides whether a later change could still leave it as seen: a
+// modification time set far ahead or back does not.
+TEST_F(FilesTest, AnIdentityShowsEveryChangeAndItsChangeTimeDecidesWhenItMayRepeat) {
+  const std::string f = dir_ / "seen.txt";
+  WriteFile(f, "first");
+  const auto identity = [](const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return IdentityOf(st);
+  };
+  const FileIdentity seen = identity(f);
+  EXPECT_TRUE(seen.regular);
+  EXPECT_EQ(seen.size, 5);
+  EXPECT_TRUE(identity(f) == seen);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    bool sameFile;
+  };
+  const timespec back[2] = {seen.modified, seen.modified};
+  const Change changes[] = {
+      {"rewritten, size and time put back",
+       [&] {
+         WriteFile(f, "other");
+         ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), back, 0), 0);
+       },
+       true},
+      {"mode changed", [&] { ASSERT_EQ(chmod(f.c_str(), 0600), 0); }, true},
+      {"replaced by another file",
+       [&] {
+         WriteFile(f + ".new", "other");
+         ASSERT_EQ(rename((f + ".new").c_str(), f.c_str()), 0);
+         ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), back, 0), 0);
+       },
+       false},
+  };
+  for (const Change& c : changes) {
+    const FileIdentity before = identity(f);
+    // The change time must be able to move on between the two looks.
+    ::usleep(20000);
+    c.make();
+    const FileIdentity after = identity(f);
+    EXPECT_FALSE(after == before) << c.what;
+    EXPECT_EQ(after.SameFile(before), c.sameFile) << c.what;
+  }
+
+  struct Case {
+    const char* what;
+    timespec modified;       // set on the file
+    long long seenAfterNs;  // seenAt, counted from the change time
+    bool mayRepeat;
+  };
+  const Case cases[] = {
+      {"just changed", seen.modified, 0, true},
+      {"seen three seconds after the change", seen.modified, 3000000000LL, false},
+      {"modification time a day ahead", {seen.modified.tv_sec + 86400, 0}, 3000000000LL, false},
+      {"modification time long past", {1000000000, 0}, 0, true},
+  };
+  for (const Case& c : cases) {
+    const timespec times[2] = {c.modified, c.modified};
+    ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+    const FileIdentity now = identity(f);
+    const long long at = static_cast<long long>(now.changed.tv_sec) * 1000000000LL +
+                         now.changed.tv_nsec + c.seenAfterNs;
+    const timespec seenAt{static_cast<time_t>(at / 1000000000LL),
+                          static_cast<long>(at % 1000000000LL)};
+    EXPECT_EQ(now.MayRepeat(seenAt), c.mayRepeat) << c.what;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/ini.h"
 
 namespace win {
 namespace {
@@ -34,21 +35,10 @@ struct WindowState {
 };
 WindowState state;
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 const WindowClass* FindClass(const char* name) {
   if (name == nullptr) return nullptr;
   for (const WindowClass& c : state.classes) {
-    if (SameName(c.name, name)) return &c;
+    if (ini::EqualsIgnoreCase(c.name, name)) return &c;
   }
   return nullptr;
 }

@@ -220,6 +220,34 @@ TEST(SupportNames, ChangeOnlyTheirBytes) {
   EXPECT_STREQ(lower, "ABC-XYZ@[`{\xE9");
 }
 
+// Only letters have case: the bytes next to the letters ('@' '[' '`' '{',
+// which a fold by the 0x20 bit would pair) and bytes above 0x7F (which a
+// Latin-1 locale would fold) stand for themselves; a NUL is an ordinary byte.
+TEST(SupportEqualIgnoringCase, FoldsAsciiLettersAlone) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"HOTSPOT", "hotspot", true},
+      {"c:/Docs/A.ide", "C:/DOCS/a.IDE", true},
+      {"", "", true},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"Z", "z", true},
+      {"\xC9", "\xE9", false},
+      {"FRAME", "FRAMES", false},
+      {"FRAME", "FRAM", false},
+      {"A\0B"sv, "a\0b"sv, true},
+      {"A\0B"sv, "a\0c"sv, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::EqualIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(app::EqualIgnoringCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(SupportCompareChars, SignedBytesAndBoundedLength) {
   struct Case {
     const char* a;
