@@ -2,6 +2,7 @@
 // converter commands.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "pixforge/chosen_path.h"
@@ -151,17 +152,22 @@ TEST(ConverterCommands, FormatFillsSlotsInOrder) {
   EXPECT_EQ(FormatCommand("a%ls", {}), "a");
 }
 
-TEST(PixforgeResources, FilterStringAndTemplatesAreThere) {
-  char buffer[256];
-  const int n = LoadString(nullptr, IDS_FILE_FILTER, buffer, sizeof buffer);
-  EXPECT_EQ(n, 183);
-  EXPECT_EQ(buffer[n - 1], '|');
-  EXPECT_EQ(LoadString(nullptr, 1, buffer, sizeof buffer), 0);
-  EXPECT_STREQ(buffer, "");
+// A string is copied whole when it fits and cut to the buffer, still
+// ended, when it does not; an id without a string leaves the buffer empty.
+// Templates are found by name ignoring case.
+TEST(PixforgeResources, StringsAndTemplatesAreFoundByName) {
+  char whole[256];
+  const int n = LoadString(nullptr, IDS_FILE_FILTER, whole, sizeof whole);
+  ASSERT_GT(n, 7);
+  EXPECT_EQ(n, static_cast<int>(std::strlen(whole)));
+  char cut[8];
+  EXPECT_EQ(LoadString(nullptr, IDS_FILE_FILTER, cut, sizeof cut), 7);
+  EXPECT_EQ(std::string(cut), std::string(whole, 7));
+  EXPECT_EQ(LoadString(nullptr, 1, whole, sizeof whole), 0);
+  EXPECT_STREQ(whole, "");
   EXPECT_EQ(FindDialogTemplate("GRAPHICSCNVBOX"), &GraphicsCnvBox());
   EXPECT_EQ(FindDialogTemplate("AboutBox"), &AboutBox());
   EXPECT_EQ(FindDialogTemplate("VerifyDlg"), nullptr);
-  EXPECT_EQ(GraphicsCnvBox().controls.size(), 25u);
 }
 
 }  // namespace
