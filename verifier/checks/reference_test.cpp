@@ -49,6 +49,9 @@ TEST(ReloadName, AnchorsARelativeNameAtTheDocumentsDirectory) {
   EXPECT_EQ(ReloadName("b.ide", "/srv/docs/"), "/srv/docs/b.ide");
   EXPECT_EQ(ReloadName("/srv/docs/b.ide", "/elsewhere"), "/srv/docs/b.ide");
   EXPECT_EQ(ReloadName("c:/docs/b.ide", "/elsewhere"), "c:/docs/b.ide");
+  // A colon after anything but a drive letter is part of a native relative
+  // name, which the load read from the document's directory.
+  EXPECT_EQ(ReloadName("1:b.ide", "/srv/docs"), "/srv/docs/1:b.ide");
 }
 
 // Counts the loads a check makes, and can remove the document being
