@@ -33,12 +33,15 @@ deps:
 	fi
 
 # Configured again when this file changes, so a build directory made
-# before a change of CMAKE_GEN takes the new settings.
+# before a change of CMAKE_GEN takes the new settings (cmake leaves an
+# unchanged cache alone, hence the touch).
 $(BUILD)/CMakeCache.txt: Makefile | deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN)
+	touch $@
 
 $(BUILD_SAN)/CMakeCache.txt: Makefile | deps
 	cmake -S . -B $(BUILD_SAN) $(CMAKE_GEN) -DZUVA_SANITIZE=ON
+	touch $@
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)

@@ -11,7 +11,9 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   echo "fuzz: no harnesses"
   exit 0
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build" -DZUVA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Warnings are errors here as in the builds of `make test`.
+CC=clang CXX=clang++ cmake -S . -B "$build" -DZUVA_FUZZ=ON -DZUVA_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target $(for h in "${harnesses[@]}"; do basename "$h" .cpp; done) >/dev/null
 status=0
 for h in "${harnesses[@]}"; do
