@@ -1,85 +1,21 @@
-// The cell layout of the two dialogs the programs show, and of small
-// templates that show one rule each.
+// The cell layout of the two dialogs the programs show, as they ship them,
+// and of small templates that show one rule each.
 #include "platform/dialog/tui/cell_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "pixforge/resources.h"
 #include "platform/dialog/tui/mnemonic.h"
+#include "verifier/app/resources.h"
 
 namespace win::tui {
 namespace {
 
-constexpr unsigned Tab = WS_TABSTOP;
-constexpr unsigned Group = WS_GROUP;
-
-// The verify dialog's template as the verifier ships it.
-constexpr ControlTemplate kVerify[] = {
-    {-1, ControlKind::GroupBox, "Verifier Output", 165, 6, 154, 76, 0},
-    {2032, ControlKind::CheckBox, "Append To Output File", 170, 16, 90, 12, Tab},
-    {-1, ControlKind::Static, "Output File:", 168, 33, 39, 10, 0},
-    {2027, ControlKind::Edit, "", 211, 32, 105, 13, ES_UPPERCASE | ES_AUTOHSCROLL | Tab},
-    {2030, ControlKind::AutoRadioButton, "Report Errors Only", 195, 51, 78, 11, Group | Tab},
-    {2031, ControlKind::AutoRadioButton, "Report All Messages", 194, 64, 82, 11, 0},
-    {-1, ControlKind::GroupBox, "Verifier Input", 1, 6, 159, 212, Group},
-    {-1, ControlKind::Static, "Files To Verify:", 7, 23, 54, 9, 0},
-    {2024, ControlKind::ListBox, "", 7, 34, 145, 121, LBS_NOTIFY | WS_VSCROLL | Tab},
-    {2033, ControlKind::DefPushButton, "Add IDE &File", 7, 154, 58, 17, Tab},
-    {2034, ControlKind::PushButton, "Add &Domain List", 7, 176, 58, 16, Tab},
-    {2035, ControlKind::PushButton, "&Remove File", 8, 196, 58, 17, WS_DISABLED | Tab},
-    {2028, ControlKind::RadioButton, "Verify All Frames", 78, 156, 69, 13, Group | Tab},
-    {2029, ControlKind::RadioButton, "Verify One Frame", 78, 174, 70, 11, 0},
-    {-1, ControlKind::Static, "Start On Frame #", 69, 196, 57, 12, Group},
-    {2025, ControlKind::Edit, "", 129, 193, 27, 14, Tab},
-    {2036, ControlKind::PushButton, "Start &Verify", 165, 88, 55, 20, Tab},
-    {-1, ControlKind::Static, "Verifying Frame #", 225, 94, 60, 11, 0},
-    {2026, ControlKind::Edit, "", 285, 92, 27, 12, ES_READONLY},
-    {-1, ControlKind::GroupBox, "", 165, 110, 154, 35, 0},
-    {-1, ControlKind::Static, "Error Count:", 170, 125, 42, 10, 0},
-    {-1, ControlKind::Static, "Frame", 215, 125, 22, 10, 0},
-    {-1, ControlKind::Static, "File", 268, 125, 16, 10, 0},
-    {2042, ControlKind::Edit, "", 240, 122, 20, 14, 0},
-    {2043, ControlKind::Edit, "", 286, 122, 20, 14, 0},
-    {2037, ControlKind::PushButton, "View &Output File", 165, 151, 75, 16, Tab},
-    {2038, ControlKind::PushButton, "&Edit IDE File", 165, 171, 75, 16, Tab},
-    {2039, ControlKind::PushButton, "Goto &ZUVA Author", 165, 191, 75, 16, Tab},
-    {2040, ControlKind::PushButton, "&Help", 263, 157, 45, 19, Tab},
-    {2041, ControlKind::PushButton, "E&xit", 263, 183, 45, 19, Tab},
-};
-constexpr DialogTemplate kVerifyDialog{
-    "VERIFYDLG", "ZUVA Link Verifier", 5, 15, 321, 218, 0, nullptr, 0, kVerify};
-
-// The conversion dialog's template.
-constexpr ControlTemplate kConvert[] = {
-    {-1, ControlKind::CenteredStatic, "Input File Type", 10, 2, 100, 28, 0},
-    {-1, ControlKind::GroupBox, "Type of file to be converted", 6, 12, 130, 27, 0},
-    {4142, ControlKind::RadioButton, ".&G4", 15, 24, 27, 12, Group | Tab},
-    {4144, ControlKind::RadioButton, ".&MAC", 45, 24, 27, 12, 0},
-    {4145, ControlKind::RadioButton, ".&PCX", 75, 24, 27, 12, 0},
-    {4146, ControlKind::RadioButton, ".X&RX", 105, 24, 27, 12, 0},
-    {-1, ControlKind::CenteredStatic, "Output File Type", 10, 50, 100, 28, 0},
-    {-1, ControlKind::GroupBox, "Permitted Output File Types", 6, 60, 130, 27, 0},
-    {4127, ControlKind::RadioButton, ".&BMP", 15, 72, 27, 12, Group | Tab},
-    {4128, ControlKind::RadioButton, ".G&4", 45, 72, 27, 12, 0},
-    {4129, ControlKind::RadioButton, ".&IMG", 75, 72, 27, 12, 0},
-    {4131, ControlKind::RadioButton, ".P&CX", 105, 72, 27, 12, 0},
-    {4175, ControlKind::GroupBox, "Optional PCX Reduction", 4, 103, 100, 28, 0},
-    {4168, ControlKind::RadioButton, "&YES", 6, 115, 27, 12, 0},
-    {4169, ControlKind::RadioButton, "&NO", 45, 115, 27, 12, 0},
-    {-1, ControlKind::CenteredStatic, "Input file chosen:", 0, 140, 94, 35, 0},
-    {4138, ControlKind::Edit, "", 4, 150, 124, 15, ES_AUTOHSCROLL | Tab},
-    {-1, ControlKind::CenteredStatic, "Output file chosen:", 0, 168, 94, 35, 0},
-    {4147, ControlKind::Edit, "", 4, 176, 124, 15, ES_AUTOHSCROLL | Tab},
-    {4133, ControlKind::PushButton, "&Select Input File", 165, 11, 60, 24, Tab},
-    {4148, ControlKind::PushButton, "S&tart Conversion", 165, 45, 60, 24, Tab},
-    {4176, ControlKind::PushButton, "&View Output File", 165, 76, 60, 24, Tab},
-    {4170, ControlKind::CenteredStatic, "PC&X Reduction (1% - 99%)", 140, 120, 110, 54, 0},
-    {4172, ControlKind::Edit, "", 185, 140, 13, 12, Tab},
-    {4177, ControlKind::PushButton, "&EXIT", 175, 175, 40, 14, Tab},
-};
-constexpr DialogTemplate kConvertDialog{
-    "GraphicsCnvBox", "Graphic Conversion", 52, 37, 250, 200, 0, nullptr, 0, kConvert};
+// The templates the two programs ship.
+const DialogTemplate& kVerifyDialog = app::VerifyDialogTemplate;
+const DialogTemplate& kConvertDialog = pixforge::GraphicsCnvBox();
 
 bool Overlap(const CellRect& a, const CellRect& b) {
   return a.col <= b.Right() && b.col <= a.Right() && a.row <= b.Bottom() && b.row <= a.Bottom();
@@ -189,10 +125,10 @@ TEST(CellLayoutTest, ConversionDialogCompactsItsTightRowsOfRadioButtons) {
 
   // Four "( ) .MAC" buttons do not fit 30 units apart; all four get "( )".
   for (std::size_t i : {2u, 3u, 4u, 5u, 8u, 9u, 10u, 11u}) {
-    EXPECT_TRUE(cells.controls[i].compactMark) << kConvert[i].text;
+    EXPECT_TRUE(cells.controls[i].compactMark) << kConvertDialog.controls[i].text;
     if (i != 5 && i != 11) {
       EXPECT_GT(cells.controls[i + 1].rect.col, cells.controls[i].rect.Right() + 1)
-          << "no blank after " << kConvert[i].text;
+          << "no blank after " << kConvertDialog.controls[i].text;
     }
   }
   // YES and NO have room: ordinary marks, and YES moved off the frame.
