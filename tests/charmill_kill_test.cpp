@@ -61,10 +61,10 @@ void ClearLeftovers(const fs::path& dir) {
 
 TEST(CharmillKillTest, AKilledRunLeavesTheTableOldOrNew) {
   signal(SIGPIPE, SIG_IGN);  // a killed reader must not end the test
-  console_run::TempDir dir("charmill-kill");
+  console_run::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const fs::path list = dir.path() / "charactr.lst", table = dir.path() / "charactr.dat";
-  const fs::path out = dir.path() / ".out", err = dir.path() / ".err";
+  const fs::path list = dir / "charactr.lst", table = dir / "charactr.dat";
+  const fs::path out = dir / ".out", err = dir / ".err";
 
   WriteFile(list, "amp     038\napos    039\n");
   ASSERT_EQ(console_run::Run(kProgram, {}, dir.path()).status, 0);

@@ -42,10 +42,10 @@ class CharmillTest : public testing::Test {
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
   console_run::Result Charmill() { return console_run::Run(kProgram, {}, dir_.path()); }
-  fs::path List() const { return dir_.path() / "charactr.lst"; }
-  fs::path Table() const { return dir_.path() / "charactr.dat"; }
+  fs::path List() const { return dir_ / "charactr.lst"; }
+  fs::path Table() const { return dir_ / "charactr.dat"; }
 
-  console_run::TempDir dir_{"charmill-e2e"};
+  console_run::TempDir dir_;
 };
 
 // The HTML 4 names of the Latin-1 characters 160 to 255.

@@ -1,92 +1,92 @@
 #pragma once
-// Runs a built console program in a directory of the test's own and collects
-// what it printed, for the end-to-end tests of frmnote and charmill.
+// Runs a built program for the end-to-end tests: in a directory of the
+// test's own, with a WIN.INI of the test's own, without a shell, and
+// bounded in time. Files and directories come from platform/test_support.h.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/test_support.h"
+
+extern char** environ;
 
 namespace console_run {
 
 namespace fs = std::filesystem;
+
+using win::testing::ReadFile;
+using win::testing::TempDir;
+using win::testing::WriteFile;
 
 struct Result {
   int status = -1;  // the exit status; -1 when the program did not exit normally
   std::string out, err;
 };
 
-inline std::string ReadFile(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// A program that hangs is ended after this long, so that no test waits for ever.
+constexpr unsigned kRunLimitSeconds = 120;
 
-inline void WriteFile(const fs::path& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  explicit TempDir(const char* prefix) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Starts `program` with `args` (argv[1] on) in `dir`, without a shell, with
-// WININI pointing at a file of the test's own, standard input empty and
-// standard output and error into `outName` and `errName`. Returns the
-// child's process id, or -1 when it could not be started.
+// Starts `program` with `args` (argv[1] on) in `dir`, without a shell:
+// standard input on /dev/null, standard output and error into `outName`
+// and `errName`, WININI naming `winIni` (dir/.win.ini when empty), and
+// each "NAME=value" of `env` in place of that name's value. The child is ended by SIGALRM after
+// kRunLimitSeconds. Returns the child's process id, or -1 when it could
+// not be started.
 inline pid_t Start(const fs::path& program, const std::vector<std::string>& args,
-                   const fs::path& dir, const fs::path& outName, const fs::path& errName) {
+                   const fs::path& dir, const fs::path& outName, const fs::path& errName,
+                   const std::string& winIni = "", const std::vector<std::string>& env = {}) {
   // Everything the child needs is made before the fork: after it, only
   // calls that are safe in a forked child are made.
+  std::vector<std::string> given = env;
+  given.insert(given.begin(),
+               "WININI=" + (winIni.empty() ? (dir / ".win.ini").string() : winIni));
+  // "NAME=": what an entry of the environment starts with when it is NAME's.
+  const auto prefix = [](const std::string& entry) {
+    return entry.substr(0, entry.find('=')) + "=";
+  };
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    bool replaced = false;
+    for (const std::string& g : given) replaced = replaced || entry.rfind(prefix(g), 0) == 0;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  envStrings.insert(envStrings.end(), given.begin(), given.end());
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::string name = program.string();
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   argv.push_back(name.data());
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::string winIni = (dir / ".win.ini").string();
-  pid_t child = fork();
+  const std::string directory = dir.string(), out = outName.string(), err = errName.string();
+
+  const pid_t child = fork();
   if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setenv("WININI", winIni.c_str(), 1);
-    execv(name.c_str(), argv.data());
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        chdir(directory.c_str()) != 0)
+      _exit(126);
+    alarm(kRunLimitSeconds);
+    execve(name.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   return child;
 }
 
 // Waits for a started child. Returns its exit status; -1 when it did not
-// exit normally (killed).
+// exit normally (killed, or ended by the alarm).
 inline int Wait(pid_t child) {
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
@@ -94,11 +94,13 @@ inline int Wait(pid_t child) {
   return -1;
 }
 
-// Runs `program` with `args` in `dir` as Start does and waits for it.
+// Runs `program` with `args` in `dir` as Start does, with WININI naming
+// dir/.win.ini, and waits for it; its output and errors are read and their
+// files removed.
 inline Result Run(const fs::path& program, const std::vector<std::string>& args,
                   const fs::path& dir) {
   Result result;
-  fs::path outName = dir / ".run.out", errName = dir / ".run.err";
+  const fs::path outName = dir / ".run.out", errName = dir / ".run.err";
   result.status = Wait(Start(program, args, dir, outName, errName));
   result.out = ReadFile(outName);
   result.err = ReadFile(errName);

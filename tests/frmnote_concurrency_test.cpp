@@ -37,17 +37,17 @@ std::string Report(const std::string& tag) {
 }
 
 TEST(FrmnoteConcurrencyTest, TwoRunsInOneDirectoryNeverMixTheirReports) {
-  console_run::TempDir dir("frmnote-two");
+  console_run::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  WriteFile(dir.path() / "doc.ide", Document());
+  WriteFile(dir / "doc.ide", Document());
   const std::string names[2] = {"a.err", "b.err"};
   std::string before[2], after[2];
   for (int r = 0; r < 2; ++r) {
     before[r] = Report(names[r]);
-    WriteFile(dir.path() / names[r], before[r]);
+    WriteFile(dir / names[r], before[r]);
     console_run::Result alone = console_run::Run(kProgram, {"doc.ide", names[r]}, dir.path());
     ASSERT_EQ(alone.err, kDone);
-    after[r] = ReadFile(dir.path() / names[r]);
+    after[r] = ReadFile(dir / names[r]);
     ASSERT_NE(after[r], before[r]);
   }
 
@@ -55,18 +55,18 @@ TEST(FrmnoteConcurrencyTest, TwoRunsInOneDirectoryNeverMixTheirReports) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     pid_t child[2];
-    for (int r = 0; r < 2; ++r) WriteFile(dir.path() / names[r], before[r]);
+    for (int r = 0; r < 2; ++r) WriteFile(dir / names[r], before[r]);
     for (int r = 0; r < 2; ++r) {
       child[r] = console_run::Start(kProgram, {"doc.ide", names[r]}, dir.path(),
-                                    dir.path() / (names[r] + ".out"),
-                                    dir.path() / (names[r] + ".msg"));
+                                    dir / (names[r] + ".out"),
+                                    dir / (names[r] + ".msg"));
       ASSERT_GT(child[r], 0);
     }
     for (int r = 0; r < 2; ++r) {
       SCOPED_TRACE(names[r]);
       EXPECT_EQ(console_run::Wait(child[r]), 0);
-      const std::string messages = ReadFile(dir.path() / (names[r] + ".msg"));
-      const std::string report = ReadFile(dir.path() / names[r]);
+      const std::string messages = ReadFile(dir / (names[r] + ".msg"));
+      const std::string report = ReadFile(dir / names[r]);
       if (messages == kTurnedAway) {
         EXPECT_TRUE(report == before[r]) << "a turned-away run changed its report";
         ++turnedAway;
@@ -75,7 +75,7 @@ TEST(FrmnoteConcurrencyTest, TwoRunsInOneDirectoryNeverMixTheirReports) {
         EXPECT_TRUE(report == after[r]) << "the report is not its own annotated text";
       }
     }
-    EXPECT_FALSE(fs::exists(dir.path() / kTemporary));
+    EXPECT_FALSE(fs::exists(dir / kTemporary));
   }
   std::printf("%d of 20 runs were turned away\n", turnedAway);
 }

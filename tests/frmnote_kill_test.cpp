@@ -48,12 +48,12 @@ void ClearLeftovers(const fs::path& dir) {
 }
 
 TEST(FrmnoteKillTest, AKilledRunLeavesTheReportOldOrNew) {
-  console_run::TempDir dir("frmnote-kill");
+  console_run::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const fs::path report = dir.path() / "doc.err";
-  const fs::path out = dir.path() / ".out", err = dir.path() / ".err";
+  const fs::path report = dir / "doc.err";
+  const fs::path out = dir / ".out", err = dir / ".err";
   const std::vector<std::string> args = {"doc.ide", "doc.err"};
-  WriteFile(dir.path() / "doc.ide", Document());
+  WriteFile(dir / "doc.ide", Document());
   const std::string before = Report(12 << 20);
   WriteFile(report, before);
 
@@ -63,7 +63,7 @@ TEST(FrmnoteKillTest, AKilledRunLeavesTheReportOldOrNew) {
   const Clock::duration whole = Clock::now() - start;
   const std::string after = ReadFile(report);
   ASSERT_GT(after.size(), before.size());
-  ASSERT_FALSE(fs::exists(dir.path() / kTemporary));
+  ASSERT_FALSE(fs::exists(dir / kTemporary));
 
   // Half the kills spread over the whole run, half over its second part,
   // where the report is written.

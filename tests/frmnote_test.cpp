@@ -58,7 +58,7 @@ class FrmnoteTest : public testing::Test {
     WriteFile(Path("doc.err"), kReport);
   }
 
-  fs::path Path(const std::string& name) const { return dir_.path() / name; }
+  fs::path Path(const std::string& name) const { return dir_ / name; }
 
   console_run::Result Frmnote(const std::vector<std::string>& args = {"doc.ide", "doc.err"}) {
     return console_run::Run(kProgram, args, dir_.path());
@@ -71,7 +71,7 @@ class FrmnoteTest : public testing::Test {
     return names;
   }
 
-  console_run::TempDir dir_{"frmnote-e2e"};
+  console_run::TempDir dir_;
 };
 
 TEST_F(FrmnoteTest, PutsTheFrameLabelBehindEverySgmlsMessage) {

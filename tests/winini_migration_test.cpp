@@ -89,7 +89,7 @@ std::string MovedOnce(const fs::path& dir, const std::string& old, double* secon
 }
 
 TEST(WinIniMigration, AKillAtAnyMomentLeavesWinIniBeforeOrAfterTheMove) {
-  console_run::TempDir dir("zuva-kill");
+  console_run::TempDir dir;
   const std::string old = OldWinIni(20000, 200000);
   double seconds = 0;
   const std::string moved = MovedOnce(dir.path(), old, &seconds);
@@ -99,14 +99,14 @@ TEST(WinIniMigration, AKillAtAnyMomentLeavesWinIniBeforeOrAfterTheMove) {
   int before = 0, after = 0;
   for (int i = 0; i < kills; ++i) {
     SCOPED_TRACE(i);
-    WriteFile(dir.path() / "win.ini", old);
-    for (const std::string& name : Leftovers(dir.path())) fs::remove(dir.path() / name);
+    WriteFile(dir / "win.ini", old);
+    for (const std::string& name : Leftovers(dir.path())) fs::remove(dir / name);
     const pid_t child = Start(dir.path());
     // Spread over the whole start-up, a little past its end.
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 1.1 * i / kills));
     kill(child, SIGKILL);
     Wait(child);
-    const std::string now = ReadFile(dir.path() / "win.ini");
+    const std::string now = ReadFile(dir / "win.ini");
     if (now == old) {
       ++before;
     } else {
@@ -119,21 +119,21 @@ TEST(WinIniMigration, AKillAtAnyMomentLeavesWinIniBeforeOrAfterTheMove) {
   EXPECT_GT(after, 0);
 
   // A start-up after a kill finds WIN.INI whole and finishes the move.
-  WriteFile(dir.path() / "win.ini", old);
+  WriteFile(dir / "win.ini", old);
   Wait(Start(dir.path()));
-  EXPECT_EQ(ReadFile(dir.path() / "win.ini"), moved);
+  EXPECT_EQ(ReadFile(dir / "win.ini"), moved);
   EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
 }
 
 TEST(WinIniMigration, TwoStartUpsAtOnceLoseNoKey) {
-  console_run::TempDir dir("zuva-twice");
+  console_run::TempDir dir;
   const std::string old = OldWinIni(2000, 20000);
   double seconds = 0;
   const std::string moved = MovedOnce(dir.path(), old, &seconds);
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    WriteFile(dir.path() / "win.ini", old);
-    fs::remove(dir.path() / ".err");
+    WriteFile(dir / "win.ini", old);
+    fs::remove(dir / ".err");
     const pid_t first = Start(dir.path());
     const pid_t second = Start(dir.path());
     const int a = Wait(first), b = Wait(second);
@@ -141,9 +141,9 @@ TEST(WinIniMigration, TwoStartUpsAtOnceLoseNoKey) {
     EXPECT_TRUE(WIFEXITED(b) && WEXITSTATUS(b) == 1);
     // Neither start-up ended with a FATAL ERROR: each found KOLBRIN or
     // the ZUVA the other had just filled.
-    EXPECT_EQ(ReadFile(dir.path() / ".err").find("FATAL"), std::string::npos)
-        << ReadFile(dir.path() / ".err");
-    ASSERT_EQ(ReadFile(dir.path() / "win.ini"), moved);
+    EXPECT_EQ(ReadFile(dir / ".err").find("FATAL"), std::string::npos)
+        << ReadFile(dir / ".err");
+    ASSERT_EQ(ReadFile(dir / "win.ini"), moved);
     EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
   }
 }

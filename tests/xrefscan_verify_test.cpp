@@ -127,7 +127,7 @@ TEST_F(XrefscanVerifyTest, RunsThatCannotBeDoneGiveStatusOneAndTheOthersStillRun
 }
 
 TEST_F(XrefscanVerifyTest, DomainListLinesAreExpandedAndEachVerified) {
-  WriteWinIni("DOCS=D:\n", "D=" + dir_ + "/docs\n");
+  WriteWinIni("DOCS=D:\n", "D=" + dir_.path() + "/docs\n");
   Frames("docs/a.ide", {"NEXT=\"LOST\""});
   Frames("docs/b.ide", {"NEXT=\"F1\""});
   Write("docs.LST", "$(DOCS)/a.ide\n$(DOCS)/b.ide\n");
