@@ -13,9 +13,13 @@
 #include <string>
 
 #include "platform/sys.h"
+#include "platform/test_support.h"
 
 namespace charmill {
 namespace {
+
+using win::testing::ReadFile;
+using win::testing::WriteFile;
 
 namespace fs = std::filesystem;
 using win::sys::Call;
@@ -39,22 +43,13 @@ class CharmillRunTest : public testing::Test {
     dir_ = pattern;
     list_ = (dir_ / kListName).string();
     table_ = (dir_ / kTableName).string();
-    Write(list_, kList);
+    WriteFile(list_, kList);
   }
   void TearDown() override {
     win::sys::Reset();
     fs::remove_all(dir_);
   }
 
-  static void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
 
   // Runs CHARMILL and returns its exit status; `messages_` gets what it said.
   int RunCharmill() {
@@ -80,11 +75,11 @@ class CharmillRunTest : public testing::Test {
 };
 
 TEST_F(CharmillRunTest, ReplacesTheTableKeepingItsModeAndFlushesIt) {
-  Write(table_, kOldTable);
+  WriteFile(table_, kOldTable);
   ASSERT_EQ(chmod(table_.c_str(), 0604), 0);
   EXPECT_EQ(RunCharmill(), 0);
   EXPECT_EQ(messages_, "");
-  EXPECT_EQ(Read(table_), kNewTable);
+  EXPECT_EQ(ReadFile(table_), kNewTable);
   struct stat info;
   ASSERT_EQ(stat(table_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0604u);
@@ -95,11 +90,11 @@ TEST_F(CharmillRunTest, ReplacesTheTableKeepingItsModeAndFlushesIt) {
 TEST_F(CharmillRunTest, ALinkedTableIsReplacedWhereItLies) {
   fs::create_directory(dir_ / "product");
   const std::string real = (dir_ / "product" / kTableName).string();
-  Write(real, kOldTable);
+  WriteFile(real, kOldTable);
   fs::create_symlink(fs::path("product") / kTableName, table_);
   EXPECT_EQ(RunCharmill(), 0);
   EXPECT_TRUE(fs::is_symlink(table_));
-  EXPECT_EQ(Read(real), kNewTable);
+  EXPECT_EQ(ReadFile(real), kNewTable);
 }
 
 // A run that fails part way, whatever the cause, keeps the previous table.
@@ -123,13 +118,13 @@ TEST_F(CharmillRunTest, AFailedRunLeavesThePreviousTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(list_, c.list);
-    Write(table_, kOldTable);
+    WriteFile(list_, c.list);
+    WriteFile(table_, kOldTable);
     c.inject();
     EXPECT_EQ(RunCharmill(), 1);
     win::sys::Reset();
     EXPECT_EQ(messages_, c.message);
-    EXPECT_EQ(Read(table_), kOldTable);
+    EXPECT_EQ(ReadFile(table_), kOldTable);
     EXPECT_EQ(Files(), (std::set<std::string>{kListName, kTableName}));
   }
 }
@@ -162,7 +157,7 @@ TEST_F(CharmillRunTest, AnyFailedFileCallLeavesTheTableOldOrNew) {
                      std::to_string(nth));
         win::sys::Reset();
         fs::remove(table_);
-        if (oldTable) Write(table_, kOldTable);
+        if (oldTable) WriteFile(table_, kOldTable);
         win::sys::FailNth(kind.call, nth, kind.error, kind.sticky);
         const int status = RunCharmill();
         completed = !win::sys::FaultFired();
@@ -171,14 +166,14 @@ TEST_F(CharmillRunTest, AnyFailedFileCallLeavesTheTableOldOrNew) {
         std::set<std::string> files = Files();
         if (status == 0) {
           EXPECT_EQ(messages_, "");
-          EXPECT_EQ(Read(table_), kNewTable);
+          EXPECT_EQ(ReadFile(table_), kNewTable);
         } else {
           EXPECT_EQ(status, 1);
           // The usage text follows a list that cannot be opened.
           EXPECT_TRUE(failures.count(messages_.substr(0, messages_.find('\n') + 1)) == 1)
               << messages_;
           if (oldTable) {
-            EXPECT_EQ(Read(table_), kOldTable);
+            EXPECT_EQ(ReadFile(table_), kOldTable);
           } else {
             EXPECT_FALSE(fs::exists(table_));
             files.insert(kTableName);

@@ -15,9 +15,13 @@
 
 #include "frmnote/system_calls.h"
 #include "platform/sys.h"
+#include "platform/test_support.h"
 
 namespace frmnote {
 namespace {
+
+using win::testing::ReadFile;
+using win::testing::WriteFile;
 
 namespace fs = std::filesystem;
 using win::sys::Call;
@@ -39,8 +43,8 @@ class RunTest : public testing::Test {
     ide_ = (dir_ / "doc.ide").string();
     report_ = (dir_ / "doc.err").string();
     temporary_ = (dir_ / kTemporaryName).string();
-    Write(ide_, kIde);
-    Write(report_, kReport);
+    WriteFile(ide_, kIde);
+    WriteFile(report_, kReport);
   }
   void TearDown() override {
     win::sys::Reset();
@@ -48,15 +52,6 @@ class RunTest : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
   // Runs FRMNOTE and returns its exit status; `messages_` gets what it said.
   int RunFrmnote() {
@@ -91,7 +86,7 @@ class RunTest : public testing::Test {
 TEST_F(RunTest, ReplacesTheReportAndDeletesTheTemporaryFile) {
   EXPECT_EQ(RunFrmnote(), 0);
   EXPECT_EQ(messages_, Both());
-  EXPECT_EQ(Read(report_), kAnnotated);
+  EXPECT_EQ(ReadFile(report_), kAnnotated);
   EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
   // What the user owns reaches the disk before it replaces the report.
   EXPECT_GE(win::sys::CallCount(Call::Fsync), 1);
@@ -106,7 +101,7 @@ TEST_F(RunTest, TheReportKeepsItsModeAndALinkStaysALink) {
   EXPECT_EQ(RunFrmnote(), 0);
   EXPECT_EQ(messages_, Both());
   EXPECT_TRUE(fs::is_symlink(report_));
-  EXPECT_EQ(Read(real), kAnnotated);
+  EXPECT_EQ(ReadFile(real), kAnnotated);
   struct stat info;
   ASSERT_EQ(stat(real.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -114,10 +109,10 @@ TEST_F(RunTest, TheReportKeepsItsModeAndALinkStaysALink) {
 }
 
 TEST_F(RunTest, WithoutFramesTheReportIsNotTouched) {
-  Write(ide_, "<FILE>\nno frames\n");
+  WriteFile(ide_, "<FILE>\nno frames\n");
   EXPECT_EQ(RunFrmnote(), 0);
   EXPECT_EQ(messages_, "\nFinding ZUVA frame labels ...");
-  EXPECT_EQ(Read(report_), kReport);
+  EXPECT_EQ(ReadFile(report_), kReport);
   EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
 }
 
@@ -143,7 +138,7 @@ TEST_F(RunTest, FailureBeforeTheCopyBackLeavesTheReport) {
     win::sys::Reset();
     gSystem = DefaultSystemCalls();
     EXPECT_EQ(messages_, c.messages.empty() ? Both() + CannotWrite(temporary_) : c.messages);
-    EXPECT_EQ(Read(report_), kReport);
+    EXPECT_EQ(ReadFile(report_), kReport);
     EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
   }
 }
@@ -159,7 +154,7 @@ TEST_F(RunTest, ATakenTemporaryNameStopsTheRunAndIsLeftAlone) {
   } cases[] = {
       {"another run's temporary file",
        [](const std::string& temporary, const std::string&, const std::string&) {
-         Write(temporary, "other run\n");
+         WriteFile(temporary, "other run\n");
        }},
       {"a hard link to the report",
        [](const std::string& temporary, const std::string& report, const std::string&) {
@@ -177,12 +172,12 @@ TEST_F(RunTest, ATakenTemporaryNameStopsTheRunAndIsLeftAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.make(temporary_, report_, ide_);
-    const std::string before = Read(temporary_);
+    const std::string before = ReadFile(temporary_);
     EXPECT_EQ(RunFrmnote(), 0);
     EXPECT_EQ(messages_, "\nFinding ZUVA frame labels ..." + CannotWrite(temporary_));
-    EXPECT_EQ(Read(report_), kReport);
-    EXPECT_EQ(Read(ide_), kIde);
-    EXPECT_EQ(Read(temporary_), before);
+    EXPECT_EQ(ReadFile(report_), kReport);
+    EXPECT_EQ(ReadFile(ide_), kIde);
+    EXPECT_EQ(ReadFile(temporary_), before);
     EXPECT_FALSE(fs::exists(elsewhere));
     fs::remove(temporary_);
     EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
@@ -222,8 +217,8 @@ TEST_F(RunTest, FailureDuringTheCopyBackKeepsTheReportAndTheTemporaryFile) {
     EXPECT_EQ(RunFrmnote(), 0);
     win::sys::Reset();
     EXPECT_EQ(messages_, Both() + CannotWrite(report_));
-    EXPECT_EQ(Read(report_), kReport);
-    EXPECT_EQ(Read(temporary_), kAnnotated);
+    EXPECT_EQ(ReadFile(report_), kReport);
+    EXPECT_EQ(ReadFile(temporary_), kAnnotated);
     fs::remove(temporary_);
     EXPECT_EQ(Files(), (std::set<std::string>{"doc.ide", "doc.err"}));
   }
@@ -233,7 +228,7 @@ TEST_F(RunTest, FailedDeletionOfTheTemporaryFileIsTheOnlyNonZeroStatus) {
   win::sys::FailNth(Call::Unlink, 1, EBUSY);
   EXPECT_EQ(RunFrmnote(), 1);
   EXPECT_EQ(messages_, Both() + "\nERROR: could not delete <" + temporary_ + ">\n");
-  EXPECT_EQ(Read(report_), kAnnotated);
+  EXPECT_EQ(ReadFile(report_), kAnnotated);
 }
 
 // For every kind of file call, fail the first, second, third ... call of a
@@ -257,13 +252,13 @@ TEST_F(RunTest, AnyFailedFileCallLeavesTheReportOldOrNew) {
       SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(kind.call)) + ", call " +
                    std::to_string(nth) + (kind.sticky ? " on" : ""));
       win::sys::Reset();
-      Write(report_, kReport);
+      WriteFile(report_, kReport);
       win::sys::FailNth(kind.call, nth, kind.error, kind.sticky);
       const int status = RunFrmnote();
       completed = !win::sys::FaultFired();
       win::sys::Reset();
 
-      const std::string report = Read(report_);
+      const std::string report = ReadFile(report_);
       const bool deletionFailed = messages_ == Both() + "\nERROR: could not delete <" +
                                                    temporary_ + ">\n";
       if (report == kAnnotated) {
@@ -281,7 +276,7 @@ TEST_F(RunTest, AnyFailedFileCallLeavesTheReportOldOrNew) {
       // deleted, may stay; it then holds the whole annotated text.
       std::set<std::string> files = Files();
       if (files.erase(kTemporaryName) == 1) {
-        EXPECT_EQ(Read(temporary_), kAnnotated);
+        EXPECT_EQ(ReadFile(temporary_), kAnnotated);
         EXPECT_TRUE(deletionFailed || messages_.find(CannotWrite(report_)) != std::string::npos ||
                     messages_.find("<" + temporary_ + "> for reading") != std::string::npos)
             << messages_;

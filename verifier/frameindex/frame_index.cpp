@@ -230,8 +230,10 @@ void SortByLabel(FrameIndexRecord* records, int n) {
 }  // namespace
 
 // Returns the number of frames indexed: 0 for a text without frames (its
-// index file is written all the same) and on failure. On failure FrameCount
-// is left as it was and the records hold no meaning.
+// index file is written all the same) and on failure. When the block
+// cannot grow, FrameCount is left as it was and the records hold no
+// meaning; when the index file cannot be written, the new index is in
+// memory and the file at its name is as it was.
 int BuildFrameIndex(char* text, const char* ideName) {
   if (text == nullptr || ideName == nullptr || !EnsureFrameIndex()) return 0;
   ForgetFrameNumberTable();
