@@ -6,6 +6,9 @@
 
 namespace app {
 
+// What standard output carries.
+enum class OutputFormat { Text, Json, Sarif, Junit, Github };
+
 struct VerifyOptions {
   bool allMessages = false;
   bool append = false;
@@ -14,12 +17,28 @@ struct VerifyOptions {
   std::optional<std::string> start;   // digits only
   std::optional<std::string> output;  // as given
   std::vector<std::string> files;     // in order, repeats kept
+  OutputFormat format = OutputFormat::Text;
+  std::vector<std::string> excludes;  // --exclude PATTERN, in order
+  std::optional<std::string> baseline;       // --baseline FILE
+  std::optional<std::string> writeBaseline;  // --write-baseline FILE
+  std::optional<std::string> indexDir;       // --index-dir DIR, as given
+  std::optional<std::string> reportDir;      // --report-dir DIR, as given
+  bool quiet = false;                        // --quiet
+  bool noProgress = false;                   // --no-progress
+
+  bool operator==(const VerifyOptions&) const = default;
 };
 
-enum class ParseOutcome { Run, Help, Error };
+enum class ParseOutcome { Run, Help, Version, Error };
 
-// Parses the arguments that follow "verify". Options may stand anywhere;
-// "--" ends them. On Error, *error holds a one-line message.
+// The name of a format as the command line spells it, and back.
+const char* OutputFormatName(OutputFormat format);
+bool ParseOutputFormat(const std::string& name, OutputFormat* format);
+
+// Parses the arguments that follow "verify", as getopt_long does: options
+// may stand anywhere, a long option's value follows it or an '=', a short
+// one's follows it or is joined to it, and "--" ends the options. On
+// Error, *error holds a one-line message.
 ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOptions* options,
                                   std::string* error);
 

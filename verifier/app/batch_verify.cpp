@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "platform/dialog.h"
@@ -20,8 +22,8 @@
 #include "verifier/app/line_table.h"
 #include "verifier/app/main_window.h"
 #include "verifier/app/resources.h"
+#include "verifier/app/result_format.h"
 #include "verifier/app/start_verify.h"
-#include "verifier/app/verdict_line.h"
 #include "verifier/checks/report.h"
 #include "verifier/frameindex/frameindex.h"
 
@@ -40,6 +42,9 @@ struct BatchState {
   win::DWORD linesLength = 0;
   bool linesBuilt = false;
   unsigned long verdicts = 0;
+  // What the runs found, for the format that prints it.
+  Results results;
+  std::unique_ptr<ResultFormat> format;
   bool dialogRan = false;
   bool failed = false;       // a run or a domain list could not be done
   bool foundErrors = false;  // a run ended with errors counted
@@ -145,24 +150,56 @@ void IndexLines() {
   batch.linesBuilt = true;
 }
 
+// A name from the start directory, '/'-separated; the full name when it
+// lies elsewhere.
+std::string FromStartDirectory(const std::string& full) {
+  const std::filesystem::path relative =
+      std::filesystem::path(full).lexically_relative(batch.results.startDirectory);
+  if (relative.empty() || *relative.begin() == "..") return full;
+  return relative.generic_string();
+}
+
+void NoteOutputError() {
+  if (batch.outputError == 0) batch.outputError = errno != 0 ? errno : EIO;
+}
+
 void PrintVerdict(const checks::Verdict& verdict) {
   ++batch.verdicts;
   ClearProgress();
-  const std::string& file =
+  Finding finding;
+  finding.file =
       verdict.document == checks::report.CurrentIdeFile ? batch.displayName : verdict.document;
-  const std::string line =
-      FormatVerdictLine(file, batch.lines.Locate(verdict.offset), verdict, run.InDocumentHeader);
+  finding.relative = FromStartDirectory(finding.file);
+  finding.where = batch.lines.Locate(verdict.offset);
+  finding.kind = verdict.kind;
+  finding.target = verdict.value;
+  finding.tag = verdict.tag;
+  finding.attribute = verdict.attribute;
+  finding.frame = verdict.frameLabel;
+  finding.inDocumentHeader = run.InDocumentHeader;
+  finding.pictureLink = verdict.pictureLink;
+  batch.results.findings.push_back(finding);
   errno = 0;
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() && batch.outputError == 0)
-    batch.outputError = errno != 0 ? errno : EIO;
+  if (!batch.format->Found(batch.results.findings.back(), stdout)) NoteOutputError();
+}
+
+// One press of Start Verify, as the formats tell it.
+void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore) {
+  DocumentOutcome outcome;
+  outcome.file = batch.displayName;
+  outcome.relative = FromStartDirectory(outcome.file);
+  if (run.LastResult != RunResult::LoadFailed) outcome.frames = frameindex::frameIndex.FrameCount;
+  outcome.references = checks::report.ReferencesChecked - referencesBefore;
+  outcome.notFound = batch.results.findings.size() - findingsBefore;
+  outcome.completed = run.LastResult == RunResult::Completed;
+  batch.results.documents.push_back(std::move(outcome));
 }
 
 // Standard output is flushed and checked once more at the end: a verdict
 // that never reached it must not pass for a clean run.
 bool OutputWritten() {
   errno = 0;
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && batch.outputError == 0)
-    batch.outputError = errno != 0 ? errno : EIO;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) NoteOutputError();
   if (batch.outputError == 0) return true;
   Complain(std::string("write error on standard output: ") + std::strerror(batch.outputError));
   return false;
@@ -238,8 +275,11 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     std::string entry;
     ListEntryString(dialog, IDC_FILELIST, step.entry, &entry);
     batch.displayName = DisplayName(entry);
+    const std::size_t findingsBefore = batch.results.findings.size();
+    const unsigned long referencesBefore = checks::report.ReferencesChecked;
     win::user::Click(dialog, IDC_STARTVERIFY);
     ClearProgress();
+    NoteDocument(findingsBefore, referencesBefore);
     ExplainReportNotOpened();
     if (run.LastResult != RunResult::Completed) batch.failed = true;
     if (checks::report.FileErrorCount > 0) batch.foundErrors = true;
@@ -256,6 +296,9 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     case ParseOutcome::Help:
       std::fputs(VerifyUsage, stdout);
       return 0;
+    case ParseOutcome::Version:
+      std::fputs("xrefscan " ZUVA_VERSION "\n", stdout);
+      return 0;
     case ParseOutcome::Error:
       Complain(error);
       std::fputs("Try 'xrefscan verify --help'.\n", stderr);
@@ -264,6 +307,8 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
       break;
   }
   batch.progressEnabled = isatty(STDERR_FILENO) != 0;
+  batch.results.startDirectory = win::CurrentDirectory();
+  batch.format = MakeResultFormat(batch.options.format);
 
   VerifyFrontEnd frontEnd(batch.options.yes);
   {
@@ -285,6 +330,8 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     VerifierMain(nullptr, nullptr, "", win::SW_HIDE);
   }
   ClearProgress();
+  errno = 0;
+  if (!batch.format->Finish(batch.results, stdout)) NoteOutputError();
 
   if (!OutputWritten() || !batch.dialogRan || batch.failed) return 1;
   return batch.verdicts > 0 || batch.foundErrors ? 2 : 0;

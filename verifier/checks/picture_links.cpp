@@ -70,7 +70,7 @@ struct PictureLinkCheck {
       ReportNoteEntry(tag.c_str(), attribute.c_str(), message.c_str(), note.c_str());
     };
     if (ApplyReportRule(found, counters, write))
-      PassVerdict(kind, value, tag, attribute, walk.MarkupOffset);
+      PassVerdict(kind, value, tag, attribute, walk.MarkupOffset, file);
   }
 
   // An image named by the file (LinkToImage, NEXT, PREVIOUS): its entry,

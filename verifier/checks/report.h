@@ -26,6 +26,9 @@ struct ReportState {
   std::uint32_t FileErrorCount = 0;
   // The first write to the report that failed in this run (errno), or 0.
   int ReportWriteError = 0;
+  // Every verdict given, FOUND or NOT FOUND, since the program started:
+  // a run's references are the difference across it.
+  unsigned long ReferencesChecked = 0;
   // The document being verified, as LoadIdeFile normalised it; the name by
   // which it is reloaded after a lookup in another document.
   std::string CurrentIdeFile;
@@ -55,6 +58,7 @@ struct Verdict {
   std::string tag;
   std::string attribute;
   std::string frameLabel;
+  std::string pictureLink;  // the picture link file it came through, if any
 };
 using VerdictSink = std::function<void(const Verdict&)>;
 void SetVerdictSink(VerdictSink sink);

@@ -9,7 +9,7 @@ namespace checks {
 void SetVerdictSink(VerdictSink sink) { walk.sink = std::move(sink); }
 
 void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
-                 std::string_view attribute, std::uint32_t offset) {
+                 std::string_view attribute, std::uint32_t offset, std::string_view pictureLink) {
   if (!walk.sink) return;
   Verdict verdict;
   verdict.document = report.CurrentIdeFile;
@@ -18,6 +18,7 @@ void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
   verdict.value = value;
   verdict.tag = tag;
   verdict.attribute = attribute;
+  verdict.pictureLink = pictureLink;
   verdict.frameLabel.assign(report.CurrentFrameLabel,
                             strnlen(report.CurrentFrameLabel, sizeof report.CurrentFrameLabel));
   walk.sink(verdict);

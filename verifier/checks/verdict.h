@@ -24,6 +24,7 @@ enum Counters : unsigned {
 // (PassVerdict) once the document being verified is current again.
 template <class Write>
 bool ApplyReportRule(bool found, unsigned counters, Write&& write) {
+  ++report.ReferencesChecked;
   if (found) {
     if (!report.ReportAllMessages) return false;
     report.EntryNotFound = false;
@@ -39,7 +40,9 @@ bool ApplyReportRule(bool found, unsigned counters, Write&& write) {
 
 // A NOT FOUND verdict made at offset of the document being verified, for
 // the sink (the batch mode's compiler-style lines). Nothing without a sink.
+// pictureLink names the picture link file the verdict came through.
 void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
-                 std::string_view attribute, std::uint32_t offset);
+                 std::string_view attribute, std::uint32_t offset,
+                 std::string_view pictureLink = {});
 
 }  // namespace checks
