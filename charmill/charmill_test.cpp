@@ -53,22 +53,12 @@ class CharmillRunTest : public testing::Test {
 
   // Runs CHARMILL and returns its exit status; `messages_` gets what it said.
   int RunCharmill() {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* err = open_memstream(&buffer, &size);
-    int status = charmill::Run(list_.c_str(), table_.c_str(), err);
-    std::fclose(err);
-    messages_.assign(buffer, size);
-    std::free(buffer);
-    return status;
+    return win::testing::Capturing(&messages_, [&](std::FILE* err) {
+      return charmill::Run(list_.c_str(), table_.c_str(), err);
+    });
   }
 
-  std::set<std::string> Files() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Files() const { return win::testing::FileNames(dir_.string()); }
 
   fs::path dir_;
   std::string list_, table_, messages_;

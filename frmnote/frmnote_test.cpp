@@ -55,22 +55,12 @@ class RunTest : public testing::Test {
 
   // Runs FRMNOTE and returns its exit status; `messages_` gets what it said.
   int RunFrmnote() {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* err = open_memstream(&buffer, &size);
-    int status = frmnote::Run(ide_.c_str(), report_.c_str(), temporary_.c_str(), err);
-    std::fclose(err);
-    messages_.assign(buffer, size);
-    std::free(buffer);
-    return status;
+    return win::testing::Capturing(&messages_, [&](std::FILE* err) {
+      return frmnote::Run(ide_.c_str(), report_.c_str(), temporary_.c_str(), err);
+    });
   }
 
-  std::set<std::string> Files() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Files() const { return win::testing::FileNames(dir_.string()); }
 
   static std::string Both() {
     return "\nFinding ZUVA frame labels ...\n\nInserting frame labels into SGMLS output file ...";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -52,6 +53,28 @@ inline std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Calls run(stream) with a stream into memory and leaves what it wrote in
+// *written; returns what run returned. For console programs' messages.
+template <typename Run>
+int Capturing(std::string* written, Run&& run) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  const int status = run(stream);
+  std::fclose(stream);
+  written->assign(buffer, size);
+  std::free(buffer);
+  return status;
+}
+
+// The names in a directory.
+inline std::set<std::string> FileNames(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 inline bool Exists(const std::string& path) {
