@@ -7,6 +7,7 @@
 #include "verifier/frameindex/index_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -20,6 +21,8 @@
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/index_directory.h"
+#include "verifier/frameindex/load_failure.h"
 
 namespace frameindex {
 
@@ -111,7 +114,15 @@ bool ReadRecordBytes(win::HFILE file, void* destination, win::DWORD count) {
 
 }  // namespace
 
-std::string IndexFileName(const char* ideName) { return app::ReplaceExtension(ideName, "FRM"); }
+std::string IndexFileName(const char* ideName) {
+  const std::string& dir = IndexDirectory();
+  if (dir.empty()) return app::ReplaceExtension(ideName, "FRM");
+  const std::string placed = PlaceUnder(dir, ideName);
+  // An unmapped drive has no place under the directory; a name no file can
+  // have keeps the index from landing anywhere else.
+  if (placed.empty()) return std::string();
+  return app::ReplaceExtension(placed.c_str(), "FRM");
+}
 
 int ReadIndexFile(const char* indexName, win::DWORD textLength) {
   if (!EnsureFrameIndex()) return 0;
@@ -168,15 +179,32 @@ bool IndexFileMayBeReplaced(const char* indexName) {
 // new one whole; a failed piece, close or rename leaves the old file as
 // it was. No flush: the index is a cache that every load checks.
 int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count) {
-  if (!IndexFileMayBeReplaced(indexName)) return 0;
+  if (!IndexFileMayBeReplaced(indexName)) {
+    NoteLoadFailure(LoadStep::ReplaceRefused, indexName, 0);
+    return 0;
+  }
   const std::string path = win::ResolvePath(indexName);
-  if (path.empty()) return 0;
+  if (path.empty()) {
+    NoteLoadFailure(LoadStep::CreateIndex, indexName, ENOENT);
+    return 0;
+  }
+  if (!IndexDirectory().empty()) {
+    std::string failed;
+    if (const int error = MakeDirectoriesFor(IndexDirectory(), path, &failed)) {
+      NoteLoadFailure(LoadStep::CreateDirectory, failed, error);
+      return 0;
+    }
+  }
   const win::names::CreateMark mark = win::names::BeforeCreate(path);
   win::ReplaceOptions options;
   options.followLink = false;  // a link at the index's name is never written through
   options.flush = false;
   win::Replacement replacement;
-  if (!win::BeginReplace(path, options, &replacement)) return 0;
+  errno = 0;
+  if (!win::BeginReplace(path, options, &replacement)) {
+    NoteLoadFailure(LoadStep::CreateIndex, path, errno != 0 ? errno : EIO);
+    return 0;
+  }
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(records);
   const std::size_t total = static_cast<std::size_t>(count) * RecordSize;
@@ -194,10 +222,15 @@ int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int c
     done += take;
   }
   if (!written) {
+    NoteLoadFailure(LoadStep::CreateIndex, path, errno != 0 ? errno : EIO);
     win::AbandonReplace(&replacement);
     return 0;
   }
-  if (!win::CommitReplace(&replacement)) return 0;
+  errno = 0;
+  if (!win::CommitReplace(&replacement)) {
+    NoteLoadFailure(LoadStep::CreateIndex, path, errno != 0 ? errno : EIO);
+    return 0;
+  }
   win::names::NoteCreated(path, mark);
   return 1;
 }

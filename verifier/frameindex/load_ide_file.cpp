@@ -1,6 +1,7 @@
 // Loading an IDE file as the current document: its drive and directory
 // become current, its text is read whole into one NUL-terminated block,
 // and its frame index is read from (or built into) its index file.
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
+#include "verifier/frameindex/load_failure.h"
 #include "verifier/frameindex/read_text.h"
 #include "verifier/scanner/scanner.h"
 
@@ -78,9 +80,16 @@ CachedDocument* KeptCopy(const FileStamp& ideFile, const std::string& indexName)
 // that can be read.
 int ObtainFrameIndex(char* text, const char* fullName) {
   if (LoadFrameIndexFile(text, fullName)) return 1;
-  if (BuildFrameIndex(text, fullName) == 0) return 0;
+  if (BuildFrameIndex(text, fullName) == 0) {
+    // A build that wrote its file and still gives 0 found no frame.
+    if (frameIndex.FrameCount == 0) NoteLoadFailure(LoadStep::NoFrames, fullName, 0);
+    return 0;
+  }
   return ReadBackFrameIndexFile(text, fullName);
 }
+
+// errno as the failed call left it, never 0: a step that failed has a cause.
+int SavedError(int fallback) { return errno != 0 ? errno : fallback; }
 
 }  // namespace
 
@@ -90,9 +99,14 @@ int ObtainFrameIndex(char* text, const char* fullName) {
 // new text with an index of no meaning (no index could be had).
 int LoadIdeFile(char* name) {
   if (name == nullptr) return 0;
+  lastLoadFailure = LoadFailure{};
   app::NormalizeFileName(name);
   const std::string fullName = NameFromHere(name);
-  if (!EnterDocumentDirectory(name)) return 0;
+  errno = 0;
+  if (!EnterDocumentDirectory(name)) {
+    NoteLoadFailure(LoadStep::EnterDirectory, fullName, SavedError(ENOENT));
+    return 0;
+  }
 
   const FileStamp ideFile = StampOf(fullName.c_str());
   const std::string indexName = IndexFileName(fullName.c_str());
@@ -103,21 +117,37 @@ int LoadIdeFile(char* name) {
     }
   }
 
+  errno = 0;
   FileHandle file(win::OpenFile(fullName.c_str(), win::OF_READ));
-  if (!file.open()) return 0;
+  if (!file.open()) {
+    NoteLoadFailure(LoadStep::Open, fullName, SavedError(ENOENT));
+    return 0;
+  }
 
+  errno = 0;
   const long length = win::FileLength(file.get());
   // Offsets into the text are signed 32-bit numbers.
-  if (length < 0 || length > INT32_MAX) return 0;
+  if (length < 0 || length > INT32_MAX) {
+    if (length < 0) NoteLoadFailure(LoadStep::Read, fullName, SavedError(EIO));
+    else NoteLoadFailure(LoadStep::TooLarge, fullName, EFBIG);
+    return 0;
+  }
   const auto size = static_cast<win::DWORD>(length);
   ReleaseCurrentText(ideFile, size);
   char* text = NewDocumentText(size, ideFile);
-  if (text == nullptr) return 0;
+  if (text == nullptr) {
+    NoteLoadFailure(LoadStep::Read, fullName, ENOMEM);
+    return 0;
+  }
   // An empty file reads as a failure, so it cannot be loaded.
+  errno = 0;
   const win::DWORD got = ReadText(file.get(), text, size);
+  const int readError = errno;
   file.Close();
   if (got == 0 || got != size) {
     std::memset(text, 0, static_cast<std::size_t>(size) + 1);  // no part of a text is left
+    if (size == 0) NoteLoadFailure(LoadStep::Empty, fullName, 0);
+    else NoteLoadFailure(LoadStep::Read, fullName, readError != 0 ? readError : EIO);
     return 0;
   }
 
