@@ -11,6 +11,7 @@
 #include "pixforge/program.h"
 #include "pixforge/program_args.h"
 #include "pixforge/reduction.h"
+#include "platform/command_line.h"
 #include "platform/exec.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -20,9 +21,6 @@
 
 namespace pixforge {
 namespace {
-
-constexpr const char* kUsage =
-    "usage: pixforge convert --from mac|pcx --to bmp|g4|img|pcx [--reduce N] INPUT [-o OUTPUT]\n";
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -46,57 +44,99 @@ std::optional<OutputType> ParseOutputType(std::string_view word) {
   return std::nullopt;
 }
 
+enum OptionId : int { kFrom, kTo, kReduce, kOutput, kHelp, kVersion };
+
+const std::vector<win::CommandOption> kOptions = {
+    {kFrom, "from", 0, true},     {kTo, "to", 0, true},          {kReduce, "reduce", 0, true},
+    {kOutput, nullptr, 'o', true}, {kHelp, "help", 'h', false}, {kVersion, "version", 0, false},
+};
+
 }  // namespace
 
-std::optional<ConvertOptions> ParseConvertArguments(const std::vector<std::string>& args,
-                                                    std::ostream& err) {
-  ConvertOptions o;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool takesValue = a == "--from" || a == "--to" || a == "--reduce" || a == "-o";
-    if (!optionsEnded && takesValue) {
-      if (i + 1 == args.size()) {
-        err << "pixforge convert: " << a << " needs a value\n" << kUsage;
-        return std::nullopt;
-      }
-      const std::string& v = args[++i];
-      if (a == "--from") {
-        o.from = ParseInputType(v);
-        if (!o.from) {
-          err << "pixforge convert: --from " << v << ": the input type is mac or pcx\n";
-          return std::nullopt;
+const char* const ConvertUsage =
+    "usage: pixforge convert --from mac|pcx --to bmp|g4|img|pcx [--reduce N] INPUT [-o OUTPUT]\n"
+    "\n"
+    "Converts the picture INPUT as the conversion dialog does: the product's\n"
+    "reader (rdmac or rdpcx) makes temp.bit in the product directory, then the\n"
+    "writer for the output type makes OUTPUT. The product directory is appldir\n"
+    "in section [zuva] of WIN.INI.\n"
+    "\n"
+    "  --from TYPE   the input's type: mac or pcx (in any case)\n"
+    "  --to TYPE     the output's type: bmp, g4, img or pcx; a picture is not\n"
+    "                converted to its own type\n"
+    "  --reduce N    with --to pcx: shrink the width and the height by N percent\n"
+    "                (1 to 99)\n"
+    "  -o OUTPUT     the output file (default: INPUT up to the first '.' of its\n"
+    "                name, with the output type's extension)\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "Options may stand anywhere; a value follows its option or an '='; '--'\n"
+    "ends the options. On success the output's name is printed.\n"
+    "Exit status: 0 the output was made, 1 it was not (the reason on standard\n"
+    "error).\n";
+
+ConvertParse ParseConvertArguments(const std::vector<std::string>& args, ConvertOptions* o,
+                                   std::string* error) {
+  win::CommandLine line;
+  if (!win::ReadCommandLine(args, kOptions, &line, error)) return ConvertParse::Error;
+  for (const win::GivenOption& given : line.options) {
+    if (given.id == kHelp) return ConvertParse::Help;
+    if (given.id == kVersion) return ConvertParse::Version;
+  }
+  // A repeated option takes its last value.
+  for (const win::GivenOption& given : line.options) {
+    const std::string& v = given.value;
+    switch (given.id) {
+      case kFrom:
+        o->from = ParseInputType(v);
+        if (!o->from) {
+          *error = "option '--from' takes mac or pcx, not '" + v + "'";
+          return ConvertParse::Error;
         }
-      } else if (a == "--to") {
-        o.to = ParseOutputType(v);
-        if (!o.to) {
-          err << "pixforge convert: --to " << v << ": the output type is bmp, g4, img or pcx\n";
-          return std::nullopt;
+        break;
+      case kTo:
+        o->to = ParseOutputType(v);
+        if (!o->to) {
+          *error = "option '--to' takes bmp, g4, img or pcx, not '" + v + "'";
+          return ConvertParse::Error;
         }
-      } else if (a == "--reduce") {
-        o.reduce = v;
-      } else {
-        o.output = v;
-      }
-    } else if (!optionsEnded && a == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-      err << "pixforge convert: unknown option " << a << "\n" << kUsage;
-      return std::nullopt;
-    } else if (o.input) {
-      err << "pixforge convert: one INPUT only (" << *o.input << " and " << a << ")\n";
-      return std::nullopt;
-    } else {
-      o.input = a;
+        break;
+      case kReduce: o->reduce = v; break;
+      case kOutput: o->output = v; break;
     }
   }
-  if (!o.from || !o.to || !o.input) {
-    err << "pixforge convert: " << (!o.from ? "--from" : !o.to ? "--to" : "INPUT")
-        << " is missing\n"
-        << kUsage;
-    return std::nullopt;
+  if (line.operands.size() > 1) {
+    *error = "one INPUT only, not '" + line.operands[0] + "' and '" + line.operands[1] + "'";
+    return ConvertParse::Error;
   }
-  return o;
+  if (!line.operands.empty()) o->input = line.operands[0];
+  if (!o->from) {
+    *error = "the input type is missing: give --from mac or --from pcx";
+    return ConvertParse::Error;
+  }
+  if (!o->to) {
+    *error = "the output type is missing: give --to bmp, g4, img or pcx";
+    return ConvertParse::Error;
+  }
+  if (!o->input) {
+    *error = "INPUT is missing: name the picture to convert";
+    return ConvertParse::Error;
+  }
+  if (o->reduce) {
+    if (*o->to != OutputType::Pcx) {
+      *error = "option '--reduce' applies only to --to pcx";
+      return ConvertParse::Error;
+    }
+    // The dialog's edit holds no more than its limit; a longer value is
+    // never a percentage it would take.
+    if (o->reduce->size() > static_cast<std::size_t>(PercentTextLimit) || ValidateReduction(*o->reduce).message != nullptr) {
+      *error = "option '--reduce' takes a whole percentage from 1 to 99, without a sign or a "
+               "leading zero, not '" + *o->reduce + "'";
+      return ConvertParse::Error;
+    }
+  }
+  return ConvertParse::Run;
 }
 
 namespace {
@@ -160,22 +200,26 @@ bool RunStep(const char* role, const char* program, const ProgramArgs& args, std
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::optional<ConvertOptions> o = ParseConvertArguments(args, err);
-  if (!o) return 1;
-
-  std::string reductionArg;
-  if (o->reduce) {
-    if (*o->to != OutputType::Pcx) {
-      err << "pixforge convert: --reduce applies only to --to pcx\n";
+  ConvertOptions options;
+  std::string error;
+  switch (ParseConvertArguments(args, &options, &error)) {
+    case ConvertParse::Help:
+      out << ConvertUsage;
+      return 0;
+    case ConvertParse::Version:
+      out << "pixforge " ZUVA_VERSION "\n";
+      return 0;
+    case ConvertParse::Error:
+      err << "pixforge convert: " << error << "\nTry 'pixforge convert --help'.\n";
       return 1;
-    }
-    const ReductionCheck check = ValidateReduction(*o->reduce);
-    if (check.message != nullptr) {
-      err << "pixforge convert: --reduce " << *o->reduce << ": " << check.message << "\n";
-      return 1;
-    }
-    reductionArg = ReductionArg(check.value);
+    case ConvertParse::Run:
+      break;
   }
+  const ConvertOptions* o = &options;
+
+  // The parser has accepted the percentage.
+  const std::string reductionArg =
+      o->reduce ? ReductionArg(ValidateReduction(*o->reduce).value) : std::string();
 
   const std::optional<Writer> writer = FindWriter(*o->from, *o->to);
   if (!writer) {

@@ -14,7 +14,8 @@ namespace pixforge {
 //
 // `args` are the words after "convert". Runs the reader, then the writer,
 // each to its end; writes the output's name to `out` when the output was
-// made. Returns 0 on success and 1, after saying why on `err`, for a usage
+// made. --help and --version print on `out` and return 0. Returns 0 on
+// success and 1, after saying why on `err`, for a usage
 // error, a refused reduction, a missing product directory or input, a
 // converter that failed or could not start, or a writer that made no
 // output.
@@ -30,11 +31,20 @@ struct ConvertOptions {
   std::optional<std::string> output;  // as given
 };
 
-// Parses the words after "convert". Options may stand anywhere; "--" ends
-// them; a repeated option takes its last value. Returns the options, with
-// from, to and input set, or nullopt after a message (and, for a usage
-// error, the usage line) on `err`.
-std::optional<ConvertOptions> ParseConvertArguments(const std::vector<std::string>& args,
-                                                    std::ostream& err);
+enum class ConvertParse { Run, Help, Version, Error };
+
+// Parses the words after "convert" with the batch commands' one reading
+// (win::ReadCommandLine), as `xrefscan verify` parses its own: options may
+// stand anywhere, "--from=pcx" is "--from pcx", "-oOUT" is "-o OUT", "--"
+// ends them, a repeated option takes its last value, and --help or
+// --version anywhere answers first. Run: *options has from, to and input
+// set, and a reduction only when it is one the PCX writer takes. Error:
+// *error holds a one-line message that says what was expected; *options
+// is then partly set.
+ConvertParse ParseConvertArguments(const std::vector<std::string>& args, ConvertOptions* options,
+                                   std::string* error);
+
+// The text of `pixforge convert --help`.
+extern const char* const ConvertUsage;
 
 }  // namespace pixforge

@@ -96,21 +96,23 @@ TEST_F(ConvertCommandTest, CommandLineErrorsStartNothing) {
   };
   const std::string in = input_;
   const Case cases[] = {
-      {{}, "--from is missing"},
-      {{"--from", "mac", in}, "--to is missing"},
+      {{}, "the input type is missing: give --from mac or --from pcx"},
+      {{"--from", "mac", in}, "the output type is missing: give --to bmp, g4, img or pcx"},
       {{"--from", "mac", "--to", "bmp"}, "INPUT is missing"},
-      {{"--from", "g4", "--to", "bmp", in}, "the input type is mac or pcx"},
-      {{"--from", "mac", "--to", "tif", in}, "the output type is bmp, g4, img or pcx"},
-      {{"--from", "mac", "--to", "bmp", in, "-o"}, "-o needs a value"},
-      {{"--from", "mac", "--to", "bmp", "--fast", in}, "unknown option --fast"},
+      {{"--from", "g4", "--to", "bmp", in}, "option '--from' takes mac or pcx, not 'g4'"},
+      {{"--from=mac", "--to=tif", in}, "option '--to' takes bmp, g4, img or pcx, not 'tif'"},
+      {{"--from", "mac", "--to", "bmp", in, "-o"}, "option '-o' needs a value"},
+      {{"--from", "mac", "--to", "bmp", "--fast", in}, "unknown option '--fast'"},
       {{"--from", "mac", "--to", "bmp", in, in}, "one INPUT only"},
-      {{"--from", "mac", "--to", "bmp", "--reduce", "25", in}, "--reduce applies only to --to pcx"},
+      {{"--from", "mac", "--to", "bmp", "--reduce", "25", in},
+       "option '--reduce' applies only to --to pcx"},
       {{"--from", "mac", "--to", "pcx", "--reduce", "0", in},
-       "Re-enter number without the leading zero"},
-      {{"--from", "mac", "--to", "pcx", "--reduce", "", in},
-       "Please enter a whole number between 1-99"},
-      {{"--from", "mac", "--to", "pcx", "--reduce", "100", in},
-       "PLease enter a number between 1 - 99"},
+       "option '--reduce' takes a whole percentage from 1 to 99, without a sign or a leading "
+       "zero, not '0'"},
+      {{"--from", "mac", "--to", "pcx", "--reduce=", in}, "from 1 to 99, without a sign"},
+      {{"--from", "mac", "--to", "pcx", "--reduce", "100", in}, "not '100'"},
+      {{"--from", "mac", "--to", "pcx", "--reduce", "+5", in}, "not '+5'"},
+      {{"--from", "mac", "--to", "pcx", "--reduce", "25%", in}, "not '25%'"},
       {{"--from", "pcx", "--to", "pcx", in}, "a PCX picture is not converted to its own type"},
       {{"--from", "mac", "--to", "bmp", dir_ / "none.mac"}, "none.mac: no such file"},
       {{"--from", "mac", "--to", "bmp", in, "-o", in}, "is the input itself"},
@@ -124,6 +126,26 @@ TEST_F(ConvertCommandTest, CommandLineErrorsStartNothing) {
     EXPECT_TRUE(started.empty()) << c.message;
     EXPECT_EQ(out.str(), "");
   }
+}
+
+// The same spellings as `xrefscan verify`: values joined by '=' or to a
+// short option, options after INPUT, "--" before a name that looks like one.
+TEST_F(ConvertCommandTest, OptionsAreSpelledAsInTheOtherBatchCommand) {
+  WriteFile(dir_ / "-cat.mac", "picture");
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  ASSERT_EQ(Run({"--to=bmp", "-oout.bmp", "--from=mac", "--", "-cat.mac"}), 0) << err.str();
+  EXPECT_EQ(started.back(), (Argv{"C:\\APPS\\programs\\wrbmp", temp_, dir_ / "out.bmp"}));
+
+  EXPECT_EQ(Run({"--from", "mac", "--bogus"}), 1);
+  EXPECT_EQ(err.str(), "pixforge convert: unknown option '--bogus'\nTry 'pixforge convert --help'.\n");
+
+  // --help and --version answer wherever they stand, and start nothing.
+  EXPECT_EQ(Run({"--from", "g4", "--help"}), 0);
+  EXPECT_EQ(out.str(), ConvertUsage);
+  EXPECT_EQ(Run({input_, "--version"}), 0);
+  EXPECT_EQ(out.str(), "pixforge " ZUVA_VERSION "\n");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(started.empty());
 }
 
 TEST_F(ConvertCommandTest, AFailedStepIsTold) {

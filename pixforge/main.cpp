@@ -11,8 +11,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pixforge                 the conversion dialog\n"
-    "       pixforge convert --from mac|pcx --to bmp|g4|img|pcx [--reduce N] INPUT [-o OUTPUT]\n";
+    "usage: pixforge                 the conversion dialog, on the terminal\n"
+    "       pixforge convert --from mac|pcx --to bmp|g4|img|pcx [--reduce N] INPUT [-o OUTPUT]\n"
+    "                                convert one picture from the command line\n"
+    "                                (pixforge convert --help tells more)\n"
+    "       pixforge --version       show the version\n";
 
 int Run(int argc, char** argv) {
   if (argc < 2) return pixforge::RunInteractive(argc, argv);
@@ -21,11 +24,15 @@ int Run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     return pixforge::ConvertCommand(args, std::cout, std::cerr);
   }
-  if (command == "--help" || command == "-h") {
+  if (argc == 2 && (command == "--help" || command == "-h")) {
     std::cout << kUsage;
     return 0;
   }
-  std::cerr << "pixforge: unknown command " << command << "\n" << kUsage;
+  if (argc == 2 && command == "--version") {
+    std::cout << "pixforge " ZUVA_VERSION "\n";
+    return 0;
+  }
+  std::cerr << "pixforge: unknown command '" << command << "'\nTry 'pixforge --help'.\n";
   return 1;
 }
 

@@ -1,35 +1,62 @@
 #include "verifier/app/batch_options.h"
 
-#include <getopt.h>
+#include "platform/command_line.h"
 
 namespace app {
 
 const char* const VerifyUsage =
-    "usage: xrefscan verify [--all-messages] [--append] [--one-frame] [--start N]\n"
-    "                       [-o REPORT] [--yes] FILE...\n"
+    "usage: xrefscan verify [OPTION]... FILE...\n"
     "\n"
     "Verifies every link of the IDE documents named, as the verify dialog's\n"
     "Start Verify does, and writes the report (by default the document's name\n"
-    "with the extension .LNK). A FILE ending in .lst is a domain list: each of\n"
-    "its lines names a document. A FILE given twice in a row is verified again\n"
-    "(with --one-frame: the next frame).\n"
+    "with the extension .LNK, beside it). A FILE ending in .lst is a domain\n"
+    "list: each of its lines names a document. A FILE given twice in a row is\n"
+    "verified again (with --one-frame: the next frame).\n"
     "\n"
-    "  --all-messages  Report All Messages (default: Report Errors Only)\n"
-    "  --append        Append To Output File\n"
-    "  --one-frame     Verify One Frame (turns on Append, as the dialog does)\n"
-    "  --start N       Start On Frame # (default 1)\n"
-    "  -o REPORT       the report file (default: the name the dialog proposes;\n"
-    "                  with Append on, later documents go on in the report\n"
-    "                  already named, as in the dialog)\n"
-    "  --yes           replace an existing report (otherwise it is kept and\n"
-    "                  that run is not done)\n"
-    "  --help          show this text\n"
+    "The dialog's controls:\n"
+    "  --all-messages        Report All Messages (default: Report Errors Only)\n"
+    "  --append              Append To Output File\n"
+    "  --one-frame           Verify One Frame (turns on Append, as the dialog does)\n"
+    "  --start N             Start On Frame # (default 1)\n"
+    "  -o REPORT             the report file (default: the name the dialog\n"
+    "                        proposes; with Append on, later documents go on in\n"
+    "                        the report already named, as in the dialog)\n"
+    "  --yes                 replace an existing report (otherwise it is kept\n"
+    "                        and that run is not done)\n"
     "\n"
-    "Standard output: one line per reference not found,\n"
-    "  FILE:LINE:COLUMN: NOT FOUND: KIND 'VALUE' (TAG ATTRIBUTE, frame 'LABEL')\n"
-    "Message boxes go to standard error as \"CAPTION: TEXT\".\n"
-    "Exit status: 0 every reference found, 2 some not found, 1 a run could not\n"
-    "be done, bad arguments, or an unrecoverable markup error.\n";
+    "What fails the job:\n"
+    "  --exclude PATTERN     a reference whose target matches the glob (ignoring\n"
+    "                        case, either separator; '*' crosses separators) is\n"
+    "                        still reported but fails nothing; repeatable\n"
+    "  --baseline FILE       NOT FOUND verdicts listed in FILE are known and fail\n"
+    "                        nothing; one more than it counts is new\n"
+    "  --write-baseline FILE write the NOT FOUND verdicts of this command to FILE\n"
+    "\n"
+    "Where files go:\n"
+    "  --index-dir DIR       keep frame index files under DIR (DIR plus the\n"
+    "                        document's absolute path), not beside the documents\n"
+    "  --report-dir DIR      the same for the reports proposed by default\n"
+    "\n"
+    "Output:\n"
+    "  --format FORMAT       what standard output carries: text (default), json,\n"
+    "                        sarif, junit or github\n"
+    "  --quiet               leave out the status boxes and the progress line\n"
+    "                        (never an error, nor the summary's failures)\n"
+    "  --no-progress         no progress line (drawn only on a terminal whose\n"
+    "                        TERM is not dumb)\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n"
+    "\n"
+    "Standard output in text: one line per reference not found, and the markup\n"
+    "warnings,\n"
+    "  FILE:LINE:COLUMN: error: NOT FOUND: KIND 'VALUE' (TAG ATTRIBUTE, frame 'LABEL')\n"
+    "  FILE:LINE:COLUMN: warning: W0004 ...\n"
+    "Message boxes go to standard error as \"CAPTION: TEXT\", and a summary ends\n"
+    "every command there.\n"
+    "Exit status: 0 every reference found, excluded or known from the baseline;\n"
+    "2 some other reference not found; 1 a run could not be done, bad\n"
+    "arguments, no document at all, or an unrecoverable markup error; 130 or\n"
+    "143 interrupted by SIGINT or SIGTERM.\n";
 
 namespace {
 
@@ -73,11 +100,12 @@ bool ParseOutputFormat(const std::string& name, OutputFormat* format) {
 
 namespace {
 
-enum LongOnly : int {
-  kAllMessages = 256,
+enum OptionId : int {
+  kAllMessages,
   kAppend,
   kOneFrame,
   kStart,
+  kOutput,
   kYes,
   kFormat,
   kExclude,
@@ -87,32 +115,33 @@ enum LongOnly : int {
   kReportDir,
   kQuiet,
   kNoProgress,
+  kHelp,
   kVersion,
 };
 
-const option kOptions[] = {
-    {"all-messages", no_argument, nullptr, kAllMessages},
-    {"append", no_argument, nullptr, kAppend},
-    {"one-frame", no_argument, nullptr, kOneFrame},
-    {"start", required_argument, nullptr, kStart},
-    {"yes", no_argument, nullptr, kYes},
-    {"format", required_argument, nullptr, kFormat},
-    {"exclude", required_argument, nullptr, kExclude},
-    {"baseline", required_argument, nullptr, kBaseline},
-    {"write-baseline", required_argument, nullptr, kWriteBaseline},
-    {"index-dir", required_argument, nullptr, kIndexDir},
-    {"report-dir", required_argument, nullptr, kReportDir},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"no-progress", no_argument, nullptr, kNoProgress},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+const std::vector<win::CommandOption> kOptions = {
+    {kAllMessages, "all-messages", 0, false},
+    {kAppend, "append", 0, false},
+    {kOneFrame, "one-frame", 0, false},
+    {kStart, "start", 0, true},
+    {kOutput, nullptr, 'o', true},
+    {kYes, "yes", 0, false},
+    {kFormat, "format", 0, true},
+    {kExclude, "exclude", 0, true},
+    {kBaseline, "baseline", 0, true},
+    {kWriteBaseline, "write-baseline", 0, true},
+    {kIndexDir, "index-dir", 0, true},
+    {kReportDir, "report-dir", 0, true},
+    {kQuiet, "quiet", 0, false},
+    {kNoProgress, "no-progress", 0, false},
+    {kHelp, "help", 'h', false},
+    {kVersion, "version", 0, false},
 };
 
-// A value that must name something.
-bool NonEmpty(const char* option, const std::string& value, std::string* error) {
-  if (!value.empty()) return true;
-  *error = std::string(option) + " needs a name, not an empty one";
+// A value that must name something: what it names, for the message.
+bool Named(const win::GivenOption& given, const char* what, std::string* error) {
+  if (!given.value.empty()) return true;
+  *error = "option '" + given.shown + "' takes " + what + ", not an empty one";
   return false;
 }
 
@@ -120,27 +149,16 @@ bool NonEmpty(const char* option, const std::string& value, std::string* error) 
 
 ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOptions* options,
                                   std::string* error) {
-  // getopt_long permutes its vector; it gets copies, and the program name
-  // it skips.
-  std::vector<std::string> words{"verify"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
-
-  optind = 0;  // a fresh scan, also after an earlier one
-  opterr = 0;  // the messages are ours
-  for (;;) {
-    const int c = getopt_long(argc, argv.data(), ":ho:", kOptions, nullptr);
-    if (c == -1) break;
-    const std::string value = optarg != nullptr ? optarg : "";
-    // The word that held the option: getopt_long has moved optind past it
-    // (and has put the words it skipped behind it).
-    const std::string word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-    switch (c) {
-      case 'h': return ParseOutcome::Help;
-      case kVersion: return ParseOutcome::Version;
+  win::CommandLine line;
+  if (!win::ReadCommandLine(args, kOptions, &line, error)) return ParseOutcome::Error;
+  // --help and --version answer wherever they stand, before any mistake.
+  for (const win::GivenOption& given : line.options) {
+    if (given.id == kHelp) return ParseOutcome::Help;
+    if (given.id == kVersion) return ParseOutcome::Version;
+  }
+  for (const win::GivenOption& given : line.options) {
+    const std::string& value = given.value;
+    switch (given.id) {
       case kAllMessages: options->allMessages = true; break;
       case kAppend: options->append = true; break;
       case kOneFrame: options->oneFrame = true; break;
@@ -149,60 +167,44 @@ ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOp
       case kNoProgress: options->noProgress = true; break;
       case kStart:
         if (!AllDigits(value)) {
-          *error = "--start needs a frame number, not '" + value + "'";
+          *error = "option '--start' takes a frame number, not '" + value + "'";
           return ParseOutcome::Error;
         }
         options->start = value;
         break;
-      case 'o':
-        if (value.empty()) {
-          *error = "-o needs a report file name";
-          return ParseOutcome::Error;
-        }
+      case kOutput:
+        if (!Named(given, "a report file name", error)) return ParseOutcome::Error;
         options->output = value;
         break;
       case kFormat:
         if (!ParseOutputFormat(value, &options->format)) {
-          *error = "--format takes text, json, sarif, junit or github, not '" + value + "'";
+          *error = "option '--format' takes text, json, sarif, junit or github, not '" + value + "'";
           return ParseOutcome::Error;
         }
         break;
       case kExclude:
-        if (!NonEmpty("--exclude", value, error)) return ParseOutcome::Error;
+        if (!Named(given, "a pattern", error)) return ParseOutcome::Error;
         options->excludes.push_back(value);
         break;
       case kBaseline:
-        if (!NonEmpty("--baseline", value, error)) return ParseOutcome::Error;
+        if (!Named(given, "a file name", error)) return ParseOutcome::Error;
         options->baseline = value;
         break;
       case kWriteBaseline:
-        if (!NonEmpty("--write-baseline", value, error)) return ParseOutcome::Error;
+        if (!Named(given, "a file name", error)) return ParseOutcome::Error;
         options->writeBaseline = value;
         break;
       case kIndexDir:
-        if (!NonEmpty("--index-dir", value, error)) return ParseOutcome::Error;
+        if (!Named(given, "a directory", error)) return ParseOutcome::Error;
         options->indexDir = value;
         break;
       case kReportDir:
-        if (!NonEmpty("--report-dir", value, error)) return ParseOutcome::Error;
+        if (!Named(given, "a directory", error)) return ParseOutcome::Error;
         options->reportDir = value;
         break;
-      case ':': {
-        // The option as written, without a value it needed.
-        std::string name = word;
-        if (optopt != 0 && optopt < 256) name = std::string("-") + static_cast<char>(optopt);
-        *error = "option '" + name + "' needs a value";
-        return ParseOutcome::Error;
-      }
-      default: {
-        std::string name = word;
-        if (optopt != 0 && optopt < 256) name = std::string("-") + static_cast<char>(optopt);
-        *error = "unknown option '" + name + "'";
-        return ParseOutcome::Error;
-      }
     }
   }
-  for (int i = optind; i < argc; ++i) options->files.push_back(argv[i]);
+  options->files = line.operands;
   if (options->files.empty()) {
     *error = "no FILE given";
     return ParseOutcome::Error;

@@ -35,10 +35,12 @@ enum class ParseOutcome { Run, Help, Version, Error };
 const char* OutputFormatName(OutputFormat format);
 bool ParseOutputFormat(const std::string& name, OutputFormat* format);
 
-// Parses the arguments that follow "verify", as getopt_long does: options
-// may stand anywhere, a long option's value follows it or an '=', a short
-// one's follows it or is joined to it, and "--" ends the options. On
-// Error, *error holds a one-line message.
+// Parses the arguments that follow "verify" with the batch commands' one
+// reading (win::ReadCommandLine): options may stand anywhere, a long
+// option's value follows it or an '=', a short one's follows it or is
+// joined to it, and "--" ends the options. --help or --version anywhere
+// answers before any value is judged. On Error, *error holds a one-line
+// message that says what was expected; *options is then partly set.
 ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOptions* options,
                                   std::string* error);
 

@@ -131,10 +131,13 @@ TEST(VerifyArgumentsTest, HelpAndMistakes) {
       {{"--bogus", "a.ide"}, ParseOutcome::Error, "unknown option '--bogus'"},
       {{"a.ide", "--start"}, ParseOutcome::Error, "option '--start' needs a value"},
       {{"a.ide", "-o"}, ParseOutcome::Error, "option '-o' needs a value"},
-      {{"--start", "x2", "a.ide"}, ParseOutcome::Error, "--start needs a frame number, not 'x2'"},
-      {{"--start=", "a.ide"}, ParseOutcome::Error, "--start needs a frame number, not ''"},
-      {{"--start", "-1", "a.ide"}, ParseOutcome::Error, "--start needs a frame number, not '-1'"},
-      {{"-o", "", "a.ide"}, ParseOutcome::Error, "-o needs a report file name"},
+      {{"--start", "x2", "a.ide"}, ParseOutcome::Error,
+       "option '--start' takes a frame number, not 'x2'"},
+      {{"--start=", "a.ide"}, ParseOutcome::Error, "option '--start' takes a frame number, not ''"},
+      {{"--start", "-1", "a.ide"}, ParseOutcome::Error,
+       "option '--start' takes a frame number, not '-1'"},
+      {{"-o", "", "a.ide"}, ParseOutcome::Error,
+       "option '-o' takes a report file name, not an empty one"},
   };
   for (const Case& c : cases) {
     VerifyOptions options;

@@ -15,13 +15,18 @@ int Run(int argc, char** argv) {
   const std::string_view command = argv[1];
   if (command == "verify")
     return app::RunVerifyCommand(std::vector<std::string>(argv + 2, argv + argc));
-  if (command == "--help" || command == "-h") {
+  if (argc == 2 && (command == "--help" || command == "-h")) {
     std::fputs(
         "usage: xrefscan                 the verify dialog, on the terminal\n"
         "       xrefscan verify [OPTION]... FILE...\n"
         "                                verify documents from the command line\n"
-        "                                (xrefscan verify --help tells more)\n",
+        "                                (xrefscan verify --help tells more)\n"
+        "       xrefscan --version       show the version\n",
         stdout);
+    return 0;
+  }
+  if (argc == 2 && command == "--version") {
+    std::fputs("xrefscan " ZUVA_VERSION "\n", stdout);
     return 0;
   }
   std::fprintf(stderr, "xrefscan: unknown command '%s'\nTry 'xrefscan --help'.\n", argv[1]);
