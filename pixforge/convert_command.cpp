@@ -128,11 +128,14 @@ ConvertParse ParseConvertArguments(const std::vector<std::string>& args, Convert
       *error = "option '--reduce' applies only to --to pcx";
       return ConvertParse::Error;
     }
-    // The dialog's edit holds no more than its limit; a longer value is
-    // never a percentage it would take.
-    if (o->reduce->size() > static_cast<std::size_t>(PercentTextLimit) || ValidateReduction(*o->reduce).message != nullptr) {
-      *error = "option '--reduce' takes a whole percentage from 1 to 99, without a sign or a "
-               "leading zero, not '" + *o->reduce + "'";
+    // The dialog's check, with its reason; its edit holds no more than its
+    // limit, so a longer value is never one it would take.
+    const char* reason = ValidateReduction(*o->reduce).message;
+    if (reason == nullptr && o->reduce->size() > static_cast<std::size_t>(PercentTextLimit))
+      reason = "too many characters";
+    if (reason != nullptr) {
+      *error = "option '--reduce' takes a whole percentage from 1 to 99, not '" + *o->reduce +
+               "' (" + reason + ")";
       return ConvertParse::Error;
     }
   }
