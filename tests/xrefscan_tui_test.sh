@@ -59,7 +59,7 @@ status=0
 [ "$status" = 2 ] || { echo "FAIL: the batch run gave status $status, not 2" >&2; exit 1; }
 second_frame=$(grep -n 'LABEL="TWO"' "$docs/sample.ide" | cut -d: -f1)
 file_errors=$(grep -c ': NOT FOUND' "$TUI_WORK/batch.out")
-frame_errors=$(sed -nE 's/^.*:([0-9]+):[0-9]+: NOT FOUND.*$/\1/p' "$TUI_WORK/batch.out" |
+frame_errors=$(sed -nE 's/^.*:([0-9]+):[0-9]+: error: NOT FOUND.*$/\1/p' "$TUI_WORK/batch.out" |
   awk -v from="$second_frame" '$1 >= from' | wc -l)
 [ "$file_errors" -ge 2 ] || { echo "FAIL: the sample has $file_errors errors" >&2; exit 1; }
 

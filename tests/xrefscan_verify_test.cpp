@@ -36,9 +36,9 @@ TEST_F(XrefscanVerifyTest, VerdictLinesPointAtTheMarkupAndNameTheFileAsOnDisk) {
         "</FILE>\n");
   const std::string full = Path("Docs/Guide.IDE");
   const std::string expected =
-      full + ":1:1: NOT FOUND: FRAME 'NOPE' (FILE HELP, document header)\n" + full +
-      ":3:6: NOT FOUND: FRAME 'GONE' (HOTSPOT, frame 'ONE')\n" + full +
-      ":4:3: NOT FOUND: FILE 'no.wav' (PLAY SOUND, frame 'ONE')\n";
+      full + ":1:1: error: NOT FOUND: FRAME 'NOPE' (FILE HELP, document header)\n" + full +
+      ":3:6: error: NOT FOUND: FRAME 'GONE' (HOTSPOT, frame 'ONE')\n" + full +
+      ":4:3: error: NOT FOUND: FILE 'no.wav' (PLAY SOUND, frame 'ONE')\n";
   Result r = Verify({"Docs/Guide.IDE"});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.out, expected);
@@ -133,7 +133,7 @@ TEST_F(XrefscanVerifyTest, DomainListLinesAreExpandedAndEachVerified) {
   Write("docs.LST", "$(DOCS)/a.ide\n$(DOCS)/b.ide\n");
   const Result r = Verify({"--append", "-o", "all.lnk", "docs.LST"});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_EQ(r.out, Path("docs/a.ide") + ":2:1: NOT FOUND: FRAME 'LOST' (FRAME NEXT, frame 'F1')\n");
+  EXPECT_EQ(r.out, Path("docs/a.ide") + ":2:1: error: NOT FOUND: FRAME 'LOST' (FRAME NEXT, frame 'F1')\n");
   const std::string report = ReadFile(Path("all.lnk"));
   EXPECT_NE(report.find("FILE TO VERIFY:  'd:/a.ide'"), std::string::npos) << report;
   EXPECT_NE(report.find("FILE TO VERIFY:  'd:/b.ide'"), std::string::npos) << report;
@@ -147,7 +147,7 @@ TEST_F(XrefscanVerifyTest, AnUnrecoverableMarkupErrorEndsWithStatusOneAfterTheLi
         "<FRAME LABEL=\"F2\" NEXT=\"!unreadable.ide!X\">\n</FRAME>\n</FILE>\n");
   const Result r = Verify({"broken.ide"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, Path("broken.ide") + ":2:1: NOT FOUND: FRAME 'LOST' (FRAME NEXT, frame 'F1')\n");
+  EXPECT_EQ(r.out, Path("broken.ide") + ":2:1: error: NOT FOUND: FRAME 'LOST' (FRAME NEXT, frame 'F1')\n");
   EXPECT_NE(r.err.find("Processing Error: W0006"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Unrecoverable Error!"), std::string::npos) << r.err;
 }
@@ -202,7 +202,7 @@ TEST_F(XrefscanVerifyTest, TheSampleRunShowsItsReportAndSucceeds) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("== Report"), std::string::npos);
   EXPECT_NE(r.out.find("FILE TO VERIFY:  's:/glossary.ide'"), std::string::npos);
-  EXPECT_NE(r.out.find("tutorial.ide:11:1: NOT FOUND: FRAME 'LESSON 3'"), std::string::npos)
+  EXPECT_NE(r.out.find("tutorial.ide:11:1: error: NOT FOUND: FRAME 'LESSON 3'"), std::string::npos)
       << r.out;
   EXPECT_EQ(Count(r.out, ": NOT FOUND: "), 7u);
   // Nothing was written into the source tree.

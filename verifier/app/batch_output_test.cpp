@@ -84,17 +84,34 @@ TEST(VerdictLineTest, NamesWhatWasMissingAndWhereOnOneLine) {
     const char* line;
   } cases[] = {
       {MakeVerdict(EntryKind::Frame, "MISSING", "FRAME", "NEXT", "INTRO"), false,
-       "/d/A.ide:3:7: NOT FOUND: FRAME 'MISSING' (FRAME NEXT, frame 'INTRO')\n"},
+       "/d/A.ide:3:7: error: NOT FOUND: FRAME 'MISSING' (FRAME NEXT, frame 'INTRO')\n"},
       {MakeVerdict(EntryKind::File, "style.sty", "FILE", "STYLE", "stale"), true,
-       "/d/A.ide:3:7: NOT FOUND: FILE 'style.sty' (FILE STYLE, document header)\n"},
+       "/d/A.ide:3:7: error: NOT FOUND: FILE 'style.sty' (FILE STYLE, document header)\n"},
       {MakeVerdict(EntryKind::Program, "run.exe -x", "EXECUTE", "PROGRAM", ""), false,
-       "/d/A.ide:3:7: NOT FOUND: PROGRAM 'run.exe -x' (EXECUTE PROGRAM, frame '')\n"},
+       "/d/A.ide:3:7: error: NOT FOUND: PROGRAM 'run.exe -x' (EXECUTE PROGRAM, frame '')\n"},
       // A hotspot has no attribute; its text may span lines.
       {MakeVerdict(EntryKind::Frame, "two\r\nlines\t\x01", "HOTSPOT", "", "F1"), false,
-       "/d/A.ide:3:7: NOT FOUND: FRAME 'two\\r\\nlines\\t\\x01' (HOTSPOT, frame 'F1')\n"},
+       "/d/A.ide:3:7: error: NOT FOUND: FRAME 'two\\r\\nlines\\t\\x01' (HOTSPOT, frame 'F1')\n"},
+      // A quote or a backslash inside a value cannot end it or fake an
+      // escape: "it' (X" is one value, and so is a DOS name ending in '\'.
+      {MakeVerdict(EntryKind::Frame, "it' (HOTSPOT, frame 'F", "HOTSPOT", "", "a'b"), false,
+       "/d/A.ide:3:7: error: NOT FOUND: FRAME 'it\\' (HOTSPOT, frame \\'F' (HOTSPOT, frame "
+       "'a\\'b')\n"},
+      {MakeVerdict(EntryKind::File, "C:\\SOUNDS\\", "PLAY", "SOUND", "\\n"), false,
+       "/d/A.ide:3:7: error: NOT FOUND: FILE 'C:\\\\SOUNDS\\\\' (PLAY SOUND, frame '\\\\n')\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatVerdictLine("/d/A.ide", {3, 7}, c.verdict, c.header), c.line);
+}
+
+TEST(VerdictLineTest, WarningsCarryTheirCodeOnce) {
+  EXPECT_EQ(FormatWarningLine("a.ide", {2, 5}, "W0004", "W0004 Name \"X\" too long.\nCut it."),
+            "a.ide:2:5: warning: W0004 Name \"X\" too long.\\nCut it.\n");
+  // A message file without the code shows another text: the code goes first.
+  EXPECT_EQ(FormatWarningLine("a.ide", {1, 1}, "W0003", "Error Code W0003 not found"),
+            "a.ide:1:1: warning: W0003 Error Code W0003 not found\n");
+  EXPECT_EQ(FormatWarningLine("a.ide", {9, 1}, "", "Unrecoverable Error!", "error"),
+            "a.ide:9:1: error: Unrecoverable Error!\n");
 }
 
 TEST(VerifyArgumentsTest, OptionsAndFilesInAnyOrder) {

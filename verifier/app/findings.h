@@ -35,6 +35,7 @@ struct Finding {
   bool inDocumentHeader = false;
   std::string pictureLink;  // the picture link file it came through, if any
   Standing standing = Standing::New;
+  int document = -1;  // its DocumentOutcome in Results::documents
   // A markup warning.
   std::string code;     // "W0004"
   std::string message;  // the box's text

@@ -21,6 +21,26 @@ class ResultFormat {
 
 std::unique_ptr<ResultFormat> MakeResultFormat(OutputFormat format);
 
+// The document formats, each in a file of its own.
+std::unique_ptr<ResultFormat> MakeJsonFormat();
+std::unique_ptr<ResultFormat> MakeSarifFormat();
+std::unique_ptr<ResultFormat> MakeJunitFormat();
+std::unique_ptr<ResultFormat> MakeGithubFormat();
+
+// Whether a finding is one the formats carry: an excluded NOT FOUND is in
+// the report only.
+bool Carried(const Finding& finding);
+
+// The message of a finding without its place: "NOT FOUND: FRAME 'X' (HOTSPOT,
+// frame 'CONTENTS')" or "W0004 TEXT", one line.
+std::string FindingMessage(const Finding& finding);
+
+// The label a frame goes by in the formats: its label, or "#n" without one.
+std::string FrameName(const std::string& label, int number);
+
+// Writes text whole to out; false when that failed.
+bool PutText(const std::string& text, std::FILE* out);
+
 // The compiler-style line of a finding:
 //   FILE:LINE:COLUMN: error: NOT FOUND: KIND 'TARGET' (TAG ATTRIBUTE, frame 'LABEL')
 //   FILE:LINE:COLUMN: warning: W0004 TEXT

@@ -1,6 +1,7 @@
-// The compiler-style line of a NOT FOUND verdict, as the batch command
-// prints it on standard output:
-//   FILE:LINE:COLUMN: NOT FOUND: KIND 'VALUE' (TAG ATTRIBUTE, frame 'LABEL')
+// The compiler-style lines of the batch command's text output, which stock
+// problem matchers read (FILE:LINE:COLUMN: SEVERITY: MESSAGE):
+//   FILE:LINE:COLUMN: error: NOT FOUND: KIND 'VALUE' (TAG ATTRIBUTE, frame 'LABEL')
+//   FILE:LINE:COLUMN: warning: W0004 TEXT
 #pragma once
 #include <string>
 
@@ -10,9 +11,17 @@
 namespace app {
 
 // `file` is the name to print; `inDocumentHeader` puts "document header"
-// where the frame would be. Control characters in the texts are written as
-// escapes (\n, \t, \xNN), so every verdict stays one line.
+// where the frame would be. Control characters are written as escapes
+// (\n, \t, \xNN), so every verdict stays one line; inside the quoted values
+// a quote and a backslash are escaped too (\' and \\), so a value can never
+// be read as two.
 std::string FormatVerdictLine(const std::string& file, LineColumn where,
                               const checks::Verdict& verdict, bool inDocumentHeader);
+
+// The line of a markup warning; text is the box's text, which begins with
+// the code unless the message file lacked it (the code is then put first).
+// severity is "warning", or "error" for the end of the program.
+std::string FormatWarningLine(const std::string& file, LineColumn where, const std::string& code,
+                              const std::string& text, const char* severity = "warning");
 
 }  // namespace app

@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "verifier/app/settings.h"
+#include "verifier/scanner/scanner.h"
 #include "verifier/support/support.h"
 
 namespace scanner {
@@ -15,6 +17,39 @@ namespace scanner {
 WarningState warnings;
 
 namespace {
+
+WarningSink warningSink;
+
+// Whether the start tag at opener is still open at position: no '>'
+// outside a quoted value lies between them.
+bool Encloses(const char* opener, const char* position) {
+  char quote = '\0';
+  for (const char* p = opener + 1; p < position; ++p) {
+    if (quote != '\0') {
+      if (*p == quote) quote = '\0';
+    } else if (*p == '"' || *p == '\'') {
+      quote = *p;
+    } else if (*p == '>' || *p == '\0') {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Tell(const char* code, bool fatal) {
+  if (!warningSink) return;
+  Warning warning;
+  warning.code = code;
+  warning.text = fatal ? "Unrecoverable Error!" : warnings.MessageBuffer;
+  warning.position = scan.ScanPosition;
+  warning.fatal = fatal;
+  if (scan.LastTagStart != nullptr && scan.ScanPosition != nullptr &&
+      scan.LastTagStart <= scan.ScanPosition && Encloses(scan.LastTagStart, scan.ScanPosition))
+    warning.opener = scan.LastTagStart;
+  // A copy: the listener may set another sink or none.
+  const WarningSink sink = warningSink;
+  sink(warning);
+}
 
 constexpr int MessageLineSize = 128;
 
@@ -63,9 +98,11 @@ char* Compose(char* buffer, const char* format, const char* const* arguments, in
   return buffer;
 }
 
-void ShowComposed(const char* format, const char* first, const char* second = nullptr) {
+void ShowComposed(const char* code, const char* format, const char* first,
+                  const char* second = nullptr) {
   const char* arguments[2] = {first, second};
   Compose(warnings.MessageBuffer, format, arguments, second != nullptr ? 2 : 1);
+  Tell(code, false);
   // Either button closes the box; the answer changes nothing.
   win::MessageBox(nullptr, warnings.MessageBuffer, "Processing Error",
                   win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
@@ -82,7 +119,7 @@ void ShowWarning(const char* code, const char* argument) {
   const std::string path = std::string(app::settings.ApplDir) + "/programs/messages.err";
   const win::HFILE file = win::OpenFile(path.c_str(), win::OF_READ);
   if (file == win::HFILE_ERROR) {
-    ShowComposed("Unable to open error message file, %ls\nError Code is: %ls", path.c_str(), code);
+    ShowComposed(code, "Unable to open error message file, %ls\nError Code is: %ls", path.c_str(), code);
     return;
   }
   const std::size_t codeLength = std::strlen(code);
@@ -91,15 +128,33 @@ void ShowWarning(const char* code, const char* argument) {
     ResolveEscapes(line);
     if (std::strncmp(line, code, codeLength) == 0) {
       win::_lclose(file);
-      ShowComposed(line, argument);
+      ShowComposed(code, line, argument);
       return;
     }
   }
   win::_lclose(file);
-  ShowComposed("Error Code %ls not found in error message file", code);
+  ShowComposed(code, "Error Code %ls not found in error message file", code);
+}
+
+WarningSink SetWarningSink(WarningSink sink) {
+  WarningSink previous = std::move(warningSink);
+  warningSink = std::move(sink);
+  return previous;
+}
+
+const char* WarningOpener(const Warning& warning, const char* text) {
+  if (warning.opener != nullptr) return warning.opener;
+  const char* position = warning.position;
+  if (position == nullptr || text == nullptr || position < text) return position ? position : text;
+  for (const char* p = position;; --p) {
+    // The index build reads with '<' whatever the markup character is.
+    if (*p == '<' || *p == scan.MarkupStartChar) return p;
+    if (p == text) return position;
+  }
 }
 
 void UnrecoverableError() {
+  Tell("", true);
   win::MessageBox(nullptr, "Unrecoverable Error!", "", win::MB_OK);
   win::ExitProgram(1);
 }

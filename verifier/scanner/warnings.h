@@ -1,6 +1,8 @@
 // Markup warnings looked up by code in the product's messages.err, and the
 // one way the scanner ends the program.
 #pragma once
+#include <functional>
+#include <string>
 
 namespace scanner {
 
@@ -11,6 +13,31 @@ struct WarningState {
   char MessageBuffer[MessageBufferSize];
 };
 extern WarningState warnings;
+
+// A warning as the batch command hears of it, besides its box. opener is
+// the '<' of the start tag the scanner was reading when the warning lies
+// inside that tag, otherwise nullptr (an end tag or an instruction: the
+// listener looks back from position for the opener). position is
+// ScanPosition when the warning was raised. fatal marks the end of the
+// program, whose code is empty.
+struct Warning {
+  std::string code;
+  std::string text;
+  const char* opener = nullptr;
+  const char* position = nullptr;
+  bool fatal = false;
+};
+using WarningSink = std::function<void(const Warning&)>;
+
+// The listener every warning and the unrecoverable end are passed to
+// before their box; nullptr for none. Returns the previous one.
+WarningSink SetWarningSink(WarningSink sink);
+
+// The start of the markup a warning is about, looked for no further back
+// than text: the warning's opener, or else the last '<' at or before its
+// position. Returns position itself when there is none (or text when
+// position is nullptr).
+const char* WarningOpener(const Warning& warning, const char* text);
 
 // Shows the message-file line that begins with code, with argument in
 // place of its %ls, in a "Processing Error" box (OK and Cancel).

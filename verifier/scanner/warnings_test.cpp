@@ -112,4 +112,65 @@ TEST_F(ScannerWarnings, UnrecoverableErrorEndsTheProgramWithStatusOne) {
   EXPECT_TRUE(o.shown.empty());
 }
 
+// Each warning reaches the listener before its box, with the markup it is
+// about: a start tag even when its values hold '<' or '>', an end tag or an
+// instruction by looking back, and the unrecoverable end as fatal.
+TEST_F(ScannerWarnings, EveryWarningReachesTheListenerWithItsMarkup) {
+  const std::string name33(33, 'N');
+  struct Case {
+    const char* title;
+    std::string text;
+    std::size_t opener;  // of the markup the first warning is about
+    std::vector<std::string> codes;  // "!" for the fatal end
+  };
+  const Case cases[] = {
+      {"long attribute name after a quoted '<' and '>'",
+       "ab <T X=\"<\" Y='>' " + name33 + "=1>", 3, {"W0004"}},
+      {"long tag name", "<A>x<" + name33 + ">", 4, {"W0003"}},
+      {"end tag the text ends inside", "<A>text</B", 7, {"W0002"}},
+      {"attribute without a value", "<P>\n<A HREF>", 4, {"W0006", "!"}},
+      {"instruction too long a value", "<A> <?I V=\"" + std::string(300, 'v') + "\">", 4,
+       {"W0011", "!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<scanner::Warning> heard;
+    std::size_t boxesBefore = 0;
+    scanner::SetWarningSink([&](const scanner::Warning& w) {
+      heard.push_back(w);
+      if (heard.size() == 1) boxesBefore = front.boxes().size();
+    });
+    scanner::ResetState();
+    const std::string text = c.text;
+    Run([&] {
+      const char* p = text.c_str();
+      while ((p = scanner::FindMarkup(p)) != nullptr) {
+        scanner::SkipMarkup(p, scanner::scan.FoundMarkupKind);
+        if (scanner::scan.ScanPosition == p) break;
+        p = scanner::scan.ScanPosition;
+      }
+    });
+    scanner::SetWarningSink(nullptr);
+    ASSERT_EQ(heard.size(), c.codes.size());
+    EXPECT_EQ(boxesBefore, 0u);  // heard before the box
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].fatal, c.codes[i] == "!");
+      EXPECT_EQ(heard[i].code, c.codes[i] == "!" ? "" : c.codes[i]);
+    }
+    EXPECT_EQ(heard[0].text.rfind(c.codes[0], 0), 0u) << heard[0].text;
+    EXPECT_EQ(scanner::WarningOpener(heard[0], text.c_str()) - text.c_str(),
+              static_cast<std::ptrdiff_t>(c.opener));
+  }
+}
+
+// Looking back never passes the start of the text.
+TEST(WarningOpenerTest, LooksBackNoFurtherThanTheText) {
+  const std::string text = "no markup here";
+  scanner::Warning w;
+  w.position = text.c_str() + 5;
+  EXPECT_EQ(scanner::WarningOpener(w, text.c_str()), w.position);
+  w.position = nullptr;
+  EXPECT_EQ(scanner::WarningOpener(w, text.c_str()), text.c_str());
+}
+
 }  // namespace
