@@ -20,10 +20,12 @@
 #include "verifier/app/batch_options.h"
 #include "verifier/app/dialog_text.h"
 #include "verifier/app/line_table.h"
+#include "verifier/app/reason_lines.h"
 #include "verifier/app/main_window.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/result_format.h"
 #include "verifier/app/start_verify.h"
+#include "verifier/app/write_places.h"
 #include "verifier/checks/report.h"
 #include "verifier/frameindex/frameindex.h"
 
@@ -205,11 +207,9 @@ bool OutputWritten() {
   return false;
 }
 
-// The box says the report could not be opened; say why where the reason is
-// not one the user would guess.
-void ExplainReportNotOpened() {
-  if (run.LastResult != RunResult::ReportNotOpened || run.ReportOpenError != ENXIO) return;
-  Complain(run.OutputName + ": nothing is reading this FIFO; start its reader first");
+// After a box that ended the run early: one line that says why.
+void ExplainEarlyEnd(const std::string& entry) {
+  PrintReasonLine({batch.results.startDirectory, FromStartDirectory(batch.displayName), entry});
 }
 
 // ---- the driver ----
@@ -280,7 +280,7 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     win::user::Click(dialog, IDC_STARTVERIFY);
     ClearProgress();
     NoteDocument(findingsBefore, referencesBefore);
-    ExplainReportNotOpened();
+    ExplainEarlyEnd(entry);
     if (run.LastResult != RunResult::Completed) batch.failed = true;
     if (checks::report.FileErrorCount > 0) batch.foundErrors = true;
   }
@@ -327,7 +327,9 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
         win::SetFrontEnd(previous);
       }
     } hooks(&frontEnd);
+    PlaceWrites(batch.options.indexDir, batch.options.reportDir);
     VerifierMain(nullptr, nullptr, "", win::SW_HIDE);
+    PrintStartupReason();
   }
   ClearProgress();
   errno = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -17,7 +18,10 @@ namespace {
 
 const char* const DefaultApplDir = "C:/ZUVA";
 
-void FatalError(const char* text) { win::MessageBox(nullptr, text, "FATAL ERROR", win::MB_OK); }
+void FatalError(const char* text) {
+  settings.StartupFailed = true;
+  win::MessageBox(nullptr, text, "FATAL ERROR", win::MB_OK);
+}
 
 // Whether a section has a key. A key list that holds a name with a NUL
 // byte, cut there, still counts as a list.
@@ -48,6 +52,18 @@ int ReadApplDir(const char* section, const char* tooLong) {
   return 1;
 }
 
+// Each line once, and only so many: a caller that loops over lines without
+// end (a fuzzer) must not grow the record without end; a list with more
+// failing lines than that loses only the reason of its earliest ones.
+void NoteExpansionFailure(ExpansionFailure failure) {
+  constexpr std::size_t Kept = 1024;
+  std::vector<ExpansionFailure>& kept = settings.ExpansionFailures;
+  for (const ExpansionFailure& k : kept)
+    if (k.line == failure.line) return;
+  if (kept.size() >= Kept) kept.erase(kept.begin());
+  kept.push_back(std::move(failure));
+}
+
 }  // namespace
 
 // A section that exists without keys counts as missing. Returns 1 with
@@ -60,6 +76,7 @@ int ReadApplDir(const char* section, const char* tooLong) {
 // to move.
 int LoadSettings() {
   const char* const zuvaTooLong = "ZUVA variable in Win.INI file must be shorter than 20 characters";
+  settings.StartupFailed = false;
   if (HasKeys("ZUVA")) return ReadApplDir("ZUVA", zuvaTooLong);
 
   if (!HasKeys("KOLBRIN")) {
@@ -103,9 +120,15 @@ int ExpandDomainLine(char* line) {
   if (name.empty()) return 0;
 
   const std::string value = ProfileValue("ZUVA", name.c_str(), "");
-  if (value.empty()) return 0;
+  if (value.empty()) {
+    NoteExpansionFailure({line, name, false});
+    return 0;
+  }
   const std::size_t restLength = std::strlen(rest);
-  if (value.size() + restLength > static_cast<std::size_t>(DomainLineSize - 1)) return 0;
+  if (value.size() + restLength > static_cast<std::size_t>(DomainLineSize - 1)) {
+    NoteExpansionFailure({line, name, true});
+    return 0;
+  }
 
   // rest lies in line itself, behind where the value goes when the value
   // is shorter than "$(NAME)": move it first, as a block that may overlap.

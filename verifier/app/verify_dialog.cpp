@@ -7,6 +7,7 @@
 #include "verifier/app/resources.h"
 #include "verifier/app/start_verify.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/index_directory.h"
 
 namespace app {
 
@@ -46,7 +47,7 @@ void FileSelectionChanged(win::HWND dialog) {
     std::string directory = EntryDirectory(dialog, selected, entry);
     if (!directory.empty() && directory.back() != '/' && directory.back() != '\\')
       directory.push_back('/');
-    run.OutputName = ProposedReportName(directory + entry);
+    run.OutputName = ProposedReport(directory + entry);
     win::SetDlgItemText(dialog, IDC_OUTPUTFILE, run.OutputName.c_str());
   }
   win::SetDlgItemText(dialog, IDC_STARTFRAME, "1");
@@ -112,6 +113,17 @@ std::string ProposedReportName(const std::string& entry) {
   std::string name = entry;
   if (!entry.empty() && entry[at] == '.') name.resize(at);
   return name + ".LNK";
+}
+
+std::string ProposedReport(const std::string& located) {
+  const std::string& dir = dialogState.ReportDirectory;
+  if (dir.empty()) return ProposedReportName(located);
+  const std::string placed = frameindex::PlaceUnder(dir, located.c_str());
+  if (placed.empty()) return ProposedReportName(located);  // an unmapped drive stays as typed
+  const std::string report = ProposedReportName(placed);
+  std::string failed;
+  frameindex::MakeDirectoriesFor(dir, report, &failed);
+  return report;
 }
 
 std::string EntryDirectory(win::HWND dialog, int selected, const std::string& entry) {

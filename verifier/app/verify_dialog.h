@@ -17,6 +17,9 @@ struct DialogState {
   // line is found from its list's directory, not from wherever the document
   // verified last has left the current directory.
   std::vector<std::string> ListDirectories;
+  // Where proposed reports go instead of beside the documents (a full
+  // directory name); empty in the dialog program. The batch command sets it.
+  std::string ReportDirectory;
 };
 extern DialogState dialogState;
 
@@ -29,6 +32,14 @@ win::BOOL DLGPROCVERIFY(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 // The report name the dialog proposes for a list entry: the text up to its
 // extension (a dot in a directory name stays) followed by ".LNK".
 std::string ProposedReportName(const std::string& entry);
+
+// The report proposed for the entry found at `located` (its list's
+// directory and the entry): ProposedReportName of that name, or, with a
+// ReportDirectory, of the directory followed by the native absolute path
+// the name resolves to. Under a ReportDirectory the directories the report
+// needs are made; one that cannot be made leaves the report's open to say
+// why.
+std::string ProposedReport(const std::string& located);
 
 // The directory that entry `selected` of the list, whose text is `entry`,
 // resolves from: its domain list's, when the entry is relative and came

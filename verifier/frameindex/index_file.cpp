@@ -179,11 +179,11 @@ bool IndexFileMayBeReplaced(const char* indexName) {
 // new one whole; a failed piece, close or rename leaves the old file as
 // it was. No flush: the index is a cache that every load checks.
 int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count) {
+  const std::string path = win::ResolvePath(indexName);
   if (!IndexFileMayBeReplaced(indexName)) {
-    NoteLoadFailure(LoadStep::ReplaceRefused, indexName, 0);
+    NoteLoadFailure(LoadStep::ReplaceRefused, path.empty() ? indexName : path, 0);
     return 0;
   }
-  const std::string path = win::ResolvePath(indexName);
   if (path.empty()) {
     NoteLoadFailure(LoadStep::CreateIndex, indexName, ENOENT);
     return 0;
