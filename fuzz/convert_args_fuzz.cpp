@@ -1,10 +1,11 @@
 // The command line of `pixforge convert` on arbitrary words (the input
 // split at NUL bytes). An accepted command line, written out again from the
-// options it gave, must give the same options back. A refused one must be
-// refused by the command itself with the parser's message, before anything
-// is started or any file is touched. An accepted one is then run with every
-// converter start recorded instead of made: it ends with 0 or 1, and only
-// a run that ends with 0 names its output.
+// options it gave, must give the same options back, in either spelling of
+// the values. A refused one must be refused by the command itself with the
+// parser's message and the hint, and --help and --version print their text,
+// before anything is started or any file is touched. An accepted one is
+// then run with every converter start recorded instead of made: it ends
+// with 0 or 1, and only a run that ends with 0 names its output.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -46,18 +47,24 @@ const char* OutputWord(pixforge::OutputType type) {
   return "";
 }
 
-// The options as a command line; INPUT follows "--", so that a name that
-// looks like an option stays a name.
-std::vector<std::string> Render(const pixforge::ConvertOptions& o) {
-  std::vector<std::string> args = {"--from", InputWord(*o.from), "--to", OutputWord(*o.to)};
-  if (o.reduce) {
-    args.push_back("--reduce");
-    args.push_back(*o.reduce);
-  }
-  if (o.output) {
-    args.push_back("-o");
-    args.push_back(*o.output);
-  }
+// The options as a command line, apart or joined ("--from=pcx", "-oOUT");
+// INPUT follows "--", so that a name that looks like an option stays a name.
+std::vector<std::string> Render(const pixforge::ConvertOptions& o, bool joined) {
+  std::vector<std::string> args;
+  const auto spell = [&](const std::string& option, const std::string& value) {
+    // "-o" with nothing joined would take the next word: an empty value
+    // goes apart.
+    if (joined && !(option.size() == 2 && value.empty())) {
+      args.push_back(option + (option.size() == 2 ? "" : "=") + value);
+    } else {
+      args.push_back(option);
+      args.push_back(value);
+    }
+  };
+  spell("--from", InputWord(*o.from));
+  spell("--to", OutputWord(*o.to));
+  if (o.reduce) spell("--reduce", *o.reduce);
+  if (o.output) spell("-o", *o.output);
   args.push_back("--");
   args.push_back(*o.input);
   return args;
@@ -121,9 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   win::SetExecHook([](const std::string&, int) { return ++started, 1; });
   win::SetArgvExecHook([](const std::vector<std::string>&, int) { return ++started, 1; });
 
-  std::ostringstream parseErr;
-  const std::optional<pixforge::ConvertOptions> options =
-      pixforge::ParseConvertArguments(args, parseErr);
+  pixforge::ConvertOptions options;
+  std::string parseError;
+  const pixforge::ConvertParse outcome =
+      pixforge::ParseConvertArguments(args, &options, &parseError);
   std::ostringstream out, err;
   win::sys::Reset();
   const int status = pixforge::ConvertCommand(args, out, err);
@@ -131,21 +139,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   win::sys::Reset();
   win::FlushNameCache();
 
-  if (!options) {
-    if (parseErr.str().empty()) Fail("a refused command line has no message", args);
-    if (status != 1 || err.str() != parseErr.str() || !out.str().empty())
+  if (outcome != pixforge::ConvertParse::Run) {
+    if (started != 0 || calls != 0) Fail("a command line not run started or touched something", args);
+    if (outcome == pixforge::ConvertParse::Help) {
+      if (status != 0 || out.str() != pixforge::ConvertUsage || !err.str().empty())
+        Fail("--help did not print the usage text alone", args);
+      return 0;
+    }
+    if (outcome == pixforge::ConvertParse::Version) {
+      if (status != 0 || out.str() != "pixforge " ZUVA_VERSION "\n" || !err.str().empty())
+        Fail("--version did not print the version alone", args);
+      return 0;
+    }
+    if (parseError.empty()) Fail("a refused command line has no message", args);
+    const std::string expected =
+        "pixforge convert: " + parseError + "\nTry 'pixforge convert --help'.\n";
+    if (status != 1 || err.str() != expected || !out.str().empty())
       Fail("a refused command line was not refused with the parser's message", args);
-    if (started != 0 || calls != 0) Fail("a refused command line started or touched something", args);
     return 0;
   }
-  if (!options->from || !options->to || !options->input)
+  if (!options.from || !options.to || !options.input)
     Fail("an accepted command line lacks --from, --to or INPUT", args);
-  const std::vector<std::string> again = Render(*options);
-  std::ostringstream reparseErr;
-  const std::optional<pixforge::ConvertOptions> reparsed =
-      pixforge::ParseConvertArguments(again, reparseErr);
-  if (!reparsed) Fail(("the written-out command line was refused: " + reparseErr.str()).c_str(), again);
-  if (!SameOptions(*options, *reparsed)) Fail("the written-out command line gave other options", again);
+  if (options.reduce && *options.to != pixforge::OutputType::Pcx)
+    Fail("a reduction was accepted for an output that is not PCX", args);
+  for (const bool joined : {false, true}) {
+    const std::vector<std::string> again = Render(options, joined);
+    pixforge::ConvertOptions reparsed;
+    std::string reparseError;
+    if (pixforge::ParseConvertArguments(again, &reparsed, &reparseError) !=
+        pixforge::ConvertParse::Run)
+      Fail(("the written-out command line was refused: " + reparseError).c_str(), again);
+    if (!SameOptions(options, reparsed)) Fail("the written-out command line gave other options", again);
+  }
 
   if (status != 0 && status != 1) Fail("the command ended with a status other than 0 or 1", args);
   // Every start fails, so no run can succeed, and each failure is told.

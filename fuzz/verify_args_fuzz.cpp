@@ -1,9 +1,10 @@
 // The command line of `xrefscan verify` on arbitrary words (the input split
 // at NUL bytes). An accepted command line, written out again from the
-// options it gave, must give the same options back, in either spelling of
-// the options that take a value. A rejected one must be refused by the
-// command itself with the parser's message and the hint, before any file
-// is touched; --help prints the usage text and touches nothing either.
+// options it gave, must give the same options back, every option and in
+// either spelling of those that take a value. A rejected one must be
+// refused by the command itself with the parser's message and the hint,
+// before any file is touched; --help and --version print their text and
+// touch nothing either.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,36 +32,39 @@ constexpr std::size_t kMaxWords = 64;
   std::abort();
 }
 
-bool SameOptions(const app::VerifyOptions& a, const app::VerifyOptions& b) {
-  return a.allMessages == b.allMessages && a.append == b.append && a.oneFrame == b.oneFrame &&
-         a.yes == b.yes && a.start == b.start && a.output == b.output && a.files == b.files;
+// A value option as a command line spells it: apart, or joined to its
+// option ("--start=N", "-oREPORT").
+void Spell(std::vector<std::string>* args, const std::string& option, const std::string& value,
+           bool joined) {
+  // "-o" with nothing joined would take the next word: an empty value
+  // goes apart.
+  if (!joined || (option.size() == 2 && value.empty())) {
+    args->push_back(option);
+    args->push_back(value);
+  } else {
+    args->push_back(option + (option.size() == 2 ? "" : "=") + value);
+  }
 }
 
-// The options as a command line. `joined` spells values inside their
-// option ("--start=N", "-oREPORT"); every FILE follows "--", so that a
-// name that looks like an option stays a name.
+// The options as a command line, every one of them. Every FILE follows
+// "--", so that a name that looks like an option stays a name.
 std::vector<std::string> Render(const app::VerifyOptions& o, bool joined) {
   std::vector<std::string> args;
   if (o.allMessages) args.push_back("--all-messages");
   if (o.append) args.push_back("--append");
   if (o.oneFrame) args.push_back("--one-frame");
   if (o.yes) args.push_back("--yes");
-  if (o.start) {
-    if (joined) {
-      args.push_back("--start=" + *o.start);
-    } else {
-      args.push_back("--start");
-      args.push_back(*o.start);
-    }
-  }
-  if (o.output) {
-    if (joined) {
-      args.push_back("-o" + *o.output);
-    } else {
-      args.push_back("-o");
-      args.push_back(*o.output);
-    }
-  }
+  if (o.quiet) args.push_back("--quiet");
+  if (o.noProgress) args.push_back("--no-progress");
+  if (o.start) Spell(&args, "--start", *o.start, joined);
+  if (o.output) Spell(&args, "-o", *o.output, joined);
+  if (o.format != app::OutputFormat::Text || joined)
+    Spell(&args, "--format", app::OutputFormatName(o.format), joined);
+  for (const std::string& pattern : o.excludes) Spell(&args, "--exclude", pattern, joined);
+  if (o.baseline) Spell(&args, "--baseline", *o.baseline, joined);
+  if (o.writeBaseline) Spell(&args, "--write-baseline", *o.writeBaseline, joined);
+  if (o.indexDir) Spell(&args, "--index-dir", *o.indexDir, joined);
+  if (o.reportDir) Spell(&args, "--report-dir", *o.reportDir, joined);
   args.push_back("--");
   args.insert(args.end(), o.files.begin(), o.files.end());
   return args;
@@ -155,14 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options.files.empty()) Fail("a command line without FILE was accepted", args);
     if (options.start && !AllDigits(*options.start))
       Fail("--start took a value that is not a frame number", args);
-    if (options.output && options.output->empty()) Fail("-o took an empty name", args);
+    for (const std::optional<std::string>* named :
+         {&options.output, &options.baseline, &options.writeBaseline, &options.indexDir,
+          &options.reportDir})
+      if (*named && (*named)->empty()) Fail("an option that names a file took an empty name", args);
+    for (const std::string& pattern : options.excludes)
+      if (pattern.empty()) Fail("--exclude took an empty pattern", args);
     for (const bool joined : {false, true}) {
       const std::vector<std::string> again = Render(options, joined);
       app::VerifyOptions reparsed;
       std::string reparseError;
       if (app::ParseVerifyArguments(again, &reparsed, &reparseError) != app::ParseOutcome::Run)
         Fail(("the written-out command line was refused: " + reparseError).c_str(), again);
-      if (!SameOptions(options, reparsed))
+      if (!(options == reparsed))
         Fail("the written-out command line gave other options", again);
     }
     return 0;
@@ -177,6 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome == app::ParseOutcome::Help) {
     if (c.status != 0 || c.out != app::VerifyUsage || !c.err.empty())
       Fail("--help did not print the usage text alone", args);
+    return 0;
+  }
+  if (outcome == app::ParseOutcome::Version) {
+    if (c.status != 0 || c.out != "xrefscan " ZUVA_VERSION "\n" || !c.err.empty())
+      Fail("--version did not print the version alone", args);
     return 0;
   }
   if (error.empty()) Fail("a refused command line has no message", args);
