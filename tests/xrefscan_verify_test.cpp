@@ -182,7 +182,9 @@ TEST_F(XrefscanVerifyTest, SettingsThatEndTheProgramGiveStatusOne) {
   Frames("a.ide", {""});
   const Result r = Verify({"a.ide"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "FATAL ERROR: ZUVA section in Win.INI does not exist!\n");
+  EXPECT_EQ(r.err, "FATAL ERROR: ZUVA section in Win.INI does not exist!\n"
+                "xrefscan: the WIN.INI read was " +
+                Path("win.ini") + "\n");
 }
 
 TEST_F(XrefscanVerifyTest, TheAuthoringStandInLogsWhatItWasGiven) {
