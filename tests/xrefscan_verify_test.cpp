@@ -147,9 +147,16 @@ TEST_F(XrefscanVerifyTest, AnUnrecoverableMarkupErrorEndsWithStatusOneAfterTheLi
         "<FRAME LABEL=\"F2\" NEXT=\"!unreadable.ide!X\">\n</FRAME>\n</FILE>\n");
   const Result r = Verify({"broken.ide"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, Path("broken.ide") + ":2:1: error: NOT FOUND: FRAME 'LOST' (FRAME NEXT, frame 'F1')\n");
+  // The warning and the end name the other document, where the tag is.
+  EXPECT_EQ(r.out, Path("broken.ide") +
+                       ":2:1: error: NOT FOUND: FRAME 'LOST' (FRAME NEXT, frame 'F1')\n" +
+                       Path("unreadable.ide") + ":3:1: warning: W0006 Attribute  is not followed "
+                       "by '='.\\nEvery attribute needs '=' and a value; quote paths: "
+                       "FILE=\"C:\\A.IDE\".\n");
   EXPECT_NE(r.err.find("Processing Error: W0006"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Unrecoverable Error!"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Path("unreadable.ide") + ":3:1: error: Unrecoverable Error!\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(XrefscanVerifyTest, UsageAndMistakesOnTheCommandLine) {
