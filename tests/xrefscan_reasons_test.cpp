@@ -27,6 +27,7 @@ TEST_F(XrefscanReasonsTest, ARunThatEndsEarlyIsFollowedByTheSystemsReason) {
   Write("docs/empty.ide", "");
   ASSERT_EQ(mkdir(Path("docs/dir.ide").c_str(), 0777), 0);
   Write("docs/list.lst", "$(NOPE)/c.ide\n");
+  Write("docs/rel.lst", "none.ide\n");  // found from the list's directory
   Frames("docs/taken.ide", {""});
   ASSERT_EQ(mkdir(Path("docs/taken.FRM").c_str(), 0777), 0);
   Frames("docs/ok.ide", {""});
@@ -42,6 +43,7 @@ TEST_F(XrefscanReasonsTest, ARunThatEndsEarlyIsFollowedByTheSystemsReason) {
       {{"nodir/none.ide"}, load, "xrefscan: nodir/none.ide: No such file or directory\n"},
       {{"docs/empty.ide"}, load, "xrefscan: docs/empty.ide: is empty\n"},
       {{"docs/dir.ide"}, load, "xrefscan: docs/dir.ide: is a directory\n"},
+      {{"docs/rel.lst"}, load, "xrefscan: docs/none.ide: No such file or directory\n"},
       {{"docs/list.lst"}, load,
        "xrefscan: $(NOPE) is not defined in [ZUVA] of " + Path("win.ini") + "\n"},
       {{"docs/taken.ide"}, load,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/sys.h"
 #include "verifier/app/settings.h"
@@ -55,9 +56,23 @@ std::string WhyNotExpanded(const ExpansionFailure& failure) {
   return variable + " is not defined in [ZUVA] of " + HomeAbbreviated(win::ProfilePath());
 }
 
+// The document as the caller shows it, unless the load looked elsewhere (a
+// relative entry of a domain list is found from the list's directory): then
+// the name the load looked for, in the letter case of the disk.
+std::string DocumentLookedFor(const ReasonContext& context, const std::string& looked) {
+  if (looked.empty()) return context.document;
+  std::string resolved = win::ResolvePath(looked.c_str());
+  if (resolved.empty()) resolved = looked;
+  const std::string shown = context.document.empty() || context.document[0] == '/'
+                                ? context.document
+                                : context.startDirectory + "/" + context.document;
+  if (EqualIgnoringCase(resolved, shown)) return context.document;
+  return FromStart(context.startDirectory, resolved);
+}
+
 std::string WhyNotLoaded(const ReasonContext& context) {
   const frameindex::LoadFailure& failure = frameindex::lastLoadFailure;
-  const std::string& document = context.document;
+  const std::string document = DocumentLookedFor(context, failure.name);
   using frameindex::LoadStep;
   switch (failure.step) {
     case LoadStep::None:
