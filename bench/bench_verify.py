@@ -5,6 +5,8 @@ against other link checkers run on the corpus's HTML twin.
 Prints, one a line:
   ratio verify/grep X.XX           verify (index files built in the run) / grep -c '<FRAME'
   ratio verify-indexed/grep X.XX   the same with the index files already there
+  ratio verify-json/verify X.XX    --format json / the text output, index files there
+                                   (the goal: at most 1.05)
   verify-peak-rss-mb X             the largest resident size of a verify run
   ratio PEER/verify X.XX           for each peer that ran and really checked the links
   skip PEER: WHY                   for a peer that could not be installed or run
@@ -20,6 +22,7 @@ stopped at its limit has not finished, so only a lower bound is printed
 ("ratio linkchecker/verify >X.XX"), and only when it was seen checking.
 """
 import csv
+import json
 import os
 import re
 import resource
@@ -257,8 +260,26 @@ def main():
         if sum(1 for _ in f) == 0:
             raise SystemExit("bench_verify: verify reported nothing not found")
 
+    # The machine-read output against the text, both on warm runs: what
+    # the format costs, apart from index building. The runs alternate, so
+    # that a change in the machine's load falls on both alike.
+    as_json = verify[:2] + ["--format", "json"] + verify[2:]
+    json_out = os.path.join(OUT, "verdicts.json")
+    text_best = json_best = None
+    for _ in range(3):
+        t, _ = best_of(verify, verdicts, env=env, expect=(2,))
+        j, _ = best_of(as_json, json_out, env=env, expect=(2,))
+        text_best = t if text_best is None else min(text_best, t)
+        json_best = j if json_best is None else min(json_best, j)
+    with open(json_out) as f:
+        try:
+            json.load(f)
+        except ValueError as e:
+            raise SystemExit("bench_verify: --format json wrote no JSON document: %s" % e)
+
     largest = max(os.path.getsize(d) for d in docs) / (1 << 20)
     print("ratio verify/grep %.2f" % (cold / grep))
+    print("ratio verify-json/verify %.2f" % (json_best / text_best))
     print("ratio verify-indexed/grep %.2f" % (warm / grep))
     print("verify-peak-rss-mb %.1f" % (max(rss_cold, rss_warm) / 1024))
     note("verify %.3f s (indexed %.3f s), grep %.3f s; memory goal %.0f MB"
