@@ -10,7 +10,7 @@ CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVA_WERROR=ON
 
 # Debian packages the build, the tests and the stand-in converters need.
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libfinal-dev libgpm-dev \
-            netpbm tmux clang python3 nlohmann-json3-dev python3-jsonschema python3-junitparser npm
+            netpbm tmux clang python3 nlohmann-json3-dev python3-jsonschema python3-junitparser python3-yaml npm
 
 .PHONY: all deps build build-san test test-plain test-san run bench fuzz fuzz-smoke clean
 
