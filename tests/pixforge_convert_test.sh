@@ -141,7 +141,7 @@ expect_failure() {
 }
 expect_failure "PCX to PCX" "not converted to its own type" \
   "$PIXFORGE" convert --from pcx --to pcx "$T/pics/dog.pcx"
-expect_failure "reduce without PCX" "--reduce applies only to --to pcx" \
+expect_failure "reduce without PCX" "option '--reduce' applies only to --to pcx" \
   "$PIXFORGE" convert --from mac --to bmp --reduce 25 "$T/pics/cat.mac"
 expect_failure "reduce 0" "Re-enter number without the leading zero" \
   "$PIXFORGE" convert --from mac --to pcx --reduce 05 "$T/pics/cat.mac"
