@@ -123,7 +123,7 @@ TEST_F(XrefscanFilesTest, AListEntryWithADirectoryPartGetsItsReportBesideIt) {
   Write("lists/docs.lst", "sub/c.ide\n");
   const Result r = Verify({"--yes", "lists/docs.lst"});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_EQ(r.err, "Status: Link Verification Complete\n");
+  EXPECT_EQ(WithoutSummary(r.err), "Status: Link Verification Complete\n");
   EXPECT_NE(ReadFile(Path("lists/sub/c.LNK")).find("NOT FOUND"), std::string::npos);
 }
 

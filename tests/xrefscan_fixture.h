@@ -24,6 +24,27 @@ inline std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Standard error without the summary the batch command ends with (its
+// time differs from run to run); the summary's own tests read it whole.
+inline std::string WithoutSummary(const std::string& err) {
+  static const char* const kSummaryLines[] = {" verified, ", "could not verify: ",
+                                              "fixed since the baseline: ", "interrupted",
+                                              "done in "};
+  std::string kept;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(at, end - at);
+    bool summary = false;
+    if (line.rfind("xrefscan: ", 0) == 0)
+      for (const char* part : kSummaryLines) summary = summary || line.find(part) != std::string::npos;
+    if (!summary) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 class XrefscanFixture : public ::testing::Test {
  protected:
   void SetUp() override { WriteWinIni(""); }

@@ -15,7 +15,7 @@ TEST_F(XrefscanVerifyTest, TheKitsHelpDocumentIsClean) {
   const Result r = Verify({"--all-messages", "help/xrefscan.ide"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Status: Link Verification Complete\n");
+  EXPECT_EQ(WithoutSummary(r.err), "Status: Link Verification Complete\n");
   const std::string report = ReadFile(Path("help/xrefscan.LNK"));
   EXPECT_EQ(Count(report, "NOT FOUND"), 0u);
   // Every hotspot was checked, and found.
@@ -42,7 +42,7 @@ TEST_F(XrefscanVerifyTest, VerdictLinesPointAtTheMarkupAndNameTheFileAsOnDisk) {
   Result r = Verify({"Docs/Guide.IDE"});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.err, "Status: Link Verification Complete\n");
+  EXPECT_EQ(WithoutSummary(r.err), "Status: Link Verification Complete\n");
   // The report names the document as the load normalised it.
   const std::string report = ReadFile(Path("Docs/Guide.LNK"));
   std::string lowered = full;
@@ -61,7 +61,7 @@ TEST_F(XrefscanVerifyTest, ARepeatedFileVerifiesTheNextFrameInOneFrameMode) {
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(Count(r.out, "NOT FOUND"), 3u);
   EXPECT_NE(r.out.find("'X3'"), std::string::npos);
-  EXPECT_EQ(r.err, "Status: Link Verification Complete\n");
+  EXPECT_EQ(WithoutSummary(r.err), "Status: Link Verification Complete\n");
   std::string report = ReadFile(Path("d.LNK"));
   EXPECT_EQ(Count(report, "FILE TO VERIFY"), 1u);
   const std::size_t f1 = report.find("'F1'  ***"), f2 = report.find("'F2'  ***"),
@@ -189,7 +189,7 @@ TEST_F(XrefscanVerifyTest, SettingsThatEndTheProgramGiveStatusOne) {
   Frames("a.ide", {""});
   const Result r = Verify({"a.ide"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "FATAL ERROR: ZUVA section in Win.INI does not exist!\n"
+  EXPECT_EQ(WithoutSummary(r.err), "FATAL ERROR: ZUVA section in Win.INI does not exist!\n"
                 "xrefscan: the WIN.INI read was " +
                 Path("win.ini") + "\n");
 }

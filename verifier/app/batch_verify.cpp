@@ -3,6 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -17,17 +20,25 @@
 #include "platform/exec.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "verifier/app/baseline.h"
 #include "verifier/app/batch_options.h"
 #include "verifier/app/dialog_text.h"
+#include "verifier/app/exclude_patterns.h"
 #include "verifier/app/line_table.h"
 #include "verifier/app/reason_lines.h"
 #include "verifier/app/main_window.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/result_format.h"
-#include "verifier/app/start_verify.h"
+#include "verifier/app/verdict_line.h"
 #include "verifier/app/write_places.h"
+#include "verifier/app/run_summary.h"
+#include "verifier/app/start_verify.h"
+#include "verifier/checks/checks.h"
+#include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
+#include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/scanner/warnings.h"
 
 namespace app {
 namespace {
@@ -38,19 +49,21 @@ struct BatchState {
   VerifyOptions options;
   std::string outputName;   // -o made full before the first run
   std::string displayName;  // the document of the run as it stands on disk
+  std::string loadingName;  // the last document a reference loaded, as it stands on disk
   // The line table and the document it was built for.
   LineTable lines;
   std::string linesDocument;
   win::DWORD linesLength = 0;
   bool linesBuilt = false;
-  unsigned long verdicts = 0;
   // What the runs found, for the format that prints it.
   Results results;
   std::unique_ptr<ResultFormat> format;
   bool dialogRan = false;
   bool failed = false;       // a run or a domain list could not be done
-  bool foundErrors = false;  // a run ended with errors counted
   int outputError = 0;       // the first failed write to standard output (errno)
+  // Known NOT FOUNDs from --baseline, used up as they are met.
+  BaselineMatcher baseline{Baseline{}};
+  std::string writeBaselineName;  // made full before the first run
   bool progressEnabled = false;
   bool progressShown = false;
   Clock::time_point progressTime{};
@@ -102,8 +115,11 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd);
 // The batch front end that works the verify dialog: its driver is Drive.
 class VerifyFrontEnd : public win::BatchFrontEnd {
  public:
-  explicit VerifyFrontEnd(bool answerYes)
-      : BatchFrontEnd([this](win::HWND dialog) { Drive(dialog, *this); }, answerYes) {}
+  VerifyFrontEnd(bool answerYes, bool quiet)
+      : BatchFrontEnd([this](win::HWND dialog) { Drive(dialog, *this); }, answerYes) {
+    // "Link Verification Complete" and its kind: errors are always told.
+    if (quiet) LeaveOut("Status");
+  }
 
   // Verdict lines written so far go out before the box: the box may be the
   // last thing the program does.
@@ -161,12 +177,14 @@ std::string FromStartDirectory(const std::string& full) {
   return relative.generic_string();
 }
 
+// A reader that went away (`xrefscan verify ... | head`) wants no more:
+// the run stops as on a signal, and the end is quiet.
 void NoteOutputError() {
   if (batch.outputError == 0) batch.outputError = errno != 0 ? errno : EIO;
+  if (batch.outputError == EPIPE) checks::RequestStop(SIGPIPE);
 }
 
 void PrintVerdict(const checks::Verdict& verdict) {
-  ++batch.verdicts;
   ClearProgress();
   Finding finding;
   finding.file =
@@ -178,11 +196,133 @@ void PrintVerdict(const checks::Verdict& verdict) {
   finding.tag = verdict.tag;
   finding.attribute = verdict.attribute;
   finding.frame = verdict.frameLabel;
+  finding.frameNumber = run.InDocumentHeader ? 0 : run.FrameNumber;
   finding.inDocumentHeader = run.InDocumentHeader;
   finding.pictureLink = verdict.pictureLink;
+  finding.document = static_cast<int>(batch.results.documents.size());
+  if (MatchesAnyPattern(batch.options.excludes, finding.target))
+    finding.standing = Standing::Excluded;
+  else if (batch.baseline.Known(BaselineKeyOf(finding)))
+    finding.standing = Standing::Known;
   batch.results.findings.push_back(finding);
   errno = 0;
-  if (!batch.format->Found(batch.results.findings.back(), stdout)) NoteOutputError();
+  // Out at once, a line at a time: a job cancelled or killed keeps every
+  // verdict printed so far.
+  if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
+    NoteOutputError();
+}
+
+// ---- markup warnings ----
+
+// Whether the text the scanner reads is the document being verified's: a
+// reference into another document loads that one for a while.
+bool OnVerifiedDocument() {
+  const frameindex::DocumentCache& cache = frameindex::documentCache;
+  if (cache.current < 0 || frameindex::document.DocumentText == nullptr) return false;
+  return cache.slots[cache.current].ideFile.SameFile(
+      frameindex::StampOf(batch.displayName.c_str()));
+}
+
+// Where the warning's markup stands, in the document it lies in.
+void PlaceWarning(const scanner::Warning& warning, Finding& finding) {
+  const frameindex::Document& doc = frameindex::document;
+  const char* text = doc.DocumentText;
+  const char* opener = scanner::WarningOpener(warning, text);
+  const bool inText =
+      text != nullptr && opener != nullptr && opener >= text && opener <= text + doc.DocumentLength;
+  const auto offset = inText ? static_cast<std::uint32_t>(opener - text) : 0u;
+  if (OnVerifiedDocument()) {
+    finding.file = batch.displayName;
+    // The warnings of the load come before the run's own table is built.
+    IndexLines();
+    finding.where = batch.lines.Locate(offset);
+  } else {
+    finding.file = batch.loadingName.empty() ? batch.displayName : batch.loadingName;
+    LineTable other;
+    if (inText) other.Build(text, doc.DocumentLength);
+    finding.where = other.Locate(offset);
+  }
+  finding.relative = FromStartDirectory(finding.file);
+}
+
+void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore);
+
+// A warning keeps its box and becomes a finding too; it never changes the
+// exit status. The end of the program is said on standard error with its
+// place, in every format, and a document format still writes what the runs
+// found so far.
+void NoteWarning(const scanner::Warning& warning) {
+  ClearProgress();
+  Finding finding;
+  finding.severity = Severity::Warning;
+  finding.code = warning.code;
+  finding.message = warning.text;
+  finding.document = static_cast<int>(batch.results.documents.size());
+  PlaceWarning(warning, finding);
+  errno = 0;
+  if (!warning.fatal) {
+    // Building the index and the walk both read every tag, so the load of a
+    // document without an index file shows a tag's box twice; as a finding
+    // it is said once.
+    for (const Finding& seen : batch.results.findings)
+      if (seen.severity == Severity::Warning && seen.document == finding.document &&
+          seen.code == finding.code && seen.file == finding.file &&
+          seen.where.line == finding.where.line && seen.where.column == finding.where.column)
+        return;
+    batch.results.findings.push_back(finding);
+    if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
+      NoteOutputError();
+    return;
+  }
+  std::fflush(stdout);
+  const std::string line = FormatWarningLine(finding.file, finding.where, "", warning.text, "error");
+  std::fputs(line.c_str(), stderr);
+  NoteDocument(batch.results.findings.size(), checks::report.ReferencesChecked);
+  DocumentOutcome& last = batch.results.documents.back();
+  last.completed = false;
+  last.verified.clear();  // what the run had reached is not known here
+  last.reason = warning.text + " (" + std::to_string(finding.where.line) + ":" +
+                std::to_string(finding.where.column) + ")";
+  batch.format->Finish(batch.results, stdout);
+  std::fflush(stdout);
+}
+
+// A load for a reference into another document, noting which one: its
+// warnings name it.
+int LoadNoting(char* name) {
+  batch.loadingName = DisplayName(name);
+  return frameindex::LoadIdeFile(name);
+}
+
+// The frames the run walked, in order, from the start frame to the last
+// one it reached; a record that names no frame was passed over.
+std::vector<FrameOutcome> VerifiedFrames() {
+  int last = run.Start - 1;
+  switch (run.LastResult) {
+    case RunResult::Completed:
+    case RunResult::ReportWriteFailed:
+      last = run.End;
+      break;
+    case RunResult::ReloadFailed:
+    case RunResult::Interrupted:
+      last = run.FrameNumber;
+      break;
+    default:
+      return {};
+  }
+  // After a failed reload the index is no longer the document's.
+  const bool labels = run.LastResult != RunResult::ReloadFailed;
+  std::vector<FrameOutcome> frames;
+  for (int n = run.Start; n <= last; ++n) {
+    const frameindex::FrameIndexRecord* record = labels ? frameindex::GetFrameRecord(
+        frameindex::frameIndex.FrameIndex, frameindex::frameIndex.FrameCount, n) : nullptr;
+    FrameOutcome frame;
+    frame.number = n;
+    if (record != nullptr) frame.label.assign(record->label, strnlen(record->label, sizeof record->label));
+    else if (labels) continue;
+    frames.push_back(std::move(frame));
+  }
+  return frames;
 }
 
 // One press of Start Verify, as the formats tell it.
@@ -192,8 +332,11 @@ void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore) {
   outcome.relative = FromStartDirectory(outcome.file);
   if (run.LastResult != RunResult::LoadFailed) outcome.frames = frameindex::frameIndex.FrameCount;
   outcome.references = checks::report.ReferencesChecked - referencesBefore;
-  outcome.notFound = batch.results.findings.size() - findingsBefore;
+  // Markup warnings are findings too, but not verdicts.
+  for (std::size_t i = findingsBefore; i < batch.results.findings.size(); ++i)
+    if (batch.results.findings[i].severity == Severity::Error) ++outcome.notFound;
   outcome.completed = run.LastResult == RunResult::Completed;
+  outcome.verified = VerifiedFrames();
   batch.results.documents.push_back(std::move(outcome));
 }
 
@@ -203,13 +346,69 @@ bool OutputWritten() {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) NoteOutputError();
   if (batch.outputError == 0) return true;
+  if (batch.outputError == EPIPE) return false;
   Complain(std::string("write error on standard output: ") + std::strerror(batch.outputError));
   return false;
+}
+
+// The baseline --write-baseline writes: every NOT FOUND the runs found
+// that no --exclude pattern took, known or new.
+Baseline NewBaseline() {
+  Baseline baseline;
+  for (const Finding& finding : batch.results.findings)
+    if (finding.severity == Severity::Error && finding.standing != Standing::Excluded)
+      ++baseline[BaselineKeyOf(finding)];
+  return baseline;
 }
 
 // After a box that ended the run early: one line that says why.
 void ExplainEarlyEnd(const std::string& entry) {
   PrintReasonLine({batch.results.startDirectory, FromStartDirectory(batch.displayName), entry});
+}
+
+// ---- signals ----
+
+void OnStopSignal(int signal) { checks::RequestStop(signal); }
+
+// SIGINT and SIGTERM ask the run to stop before its next reference; a
+// second one ends the program at once (the handler is reset). A closed
+// pipe is told by EPIPE, not by a signal. A signal the command was started
+// ignoring (a job started in the background) stays ignored. Everything is
+// put back on the way out.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction stop{};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int i = 0; i < 2; ++i) {
+      sigaction(kStopSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &stop, nullptr);
+    }
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipe_);
+  }
+  ~StopSignals() {
+    for (int i = 0; i < 2; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
+    sigaction(SIGPIPE, &previousPipe_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
+  struct sigaction previous_[2]{};
+  struct sigaction previousPipe_{};
+};
+
+// Progress is drawn for a person watching a terminal that can take it back.
+bool ProgressWanted(const VerifyOptions& options) {
+  if (options.noProgress || options.quiet || isatty(STDERR_FILENO) == 0) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
 // ---- the driver ----
@@ -264,7 +463,10 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
   if (options.append) win::user::Click(dialog, IDC_APPEND);
   if (options.oneFrame) win::user::Click(dialog, IDC_VERIFYONE);
 
-  for (const Step& step : AddFiles(dialog, frontEnd)) {
+  const std::vector<Step> steps = AddFiles(dialog, frontEnd);
+  bool documentNamed = false;
+  for (const Step& step : steps) {
+    if (checks::StopRequested()) break;
     if (!step.repeat) {
       win::user::Select(dialog, IDC_FILELIST, step.entry);
       // Put there by the program, not typed: the upper-case style does
@@ -274,6 +476,7 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     }
     std::string entry;
     ListEntryString(dialog, IDC_FILELIST, step.entry, &entry);
+    documentNamed = documentNamed || entry.find_first_not_of(" \t") != std::string::npos;
     batch.displayName = DisplayName(entry);
     const std::size_t findingsBefore = batch.results.findings.size();
     const unsigned long referencesBefore = checks::report.ReferencesChecked;
@@ -281,8 +484,14 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     ClearProgress();
     NoteDocument(findingsBefore, referencesBefore);
     ExplainEarlyEnd(entry);
-    if (run.LastResult != RunResult::Completed) batch.failed = true;
-    if (checks::report.FileErrorCount > 0) batch.foundErrors = true;
+    if (run.LastResult != RunResult::Completed && run.LastResult != RunResult::Interrupted)
+      batch.failed = true;
+  }
+  // A mistyped or empty list must not pass for a clean set of documents.
+  if (!documentNamed && !checks::StopRequested() && (!steps.empty() || !batch.failed)) {
+    Complain(steps.empty() ? "no document to verify: the domain lists name none"
+                           : "no document to verify: every line of the domain lists is blank");
+    batch.failed = true;
   }
   win::user::Click(dialog, IDC_EXIT);
 }
@@ -306,11 +515,24 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     case ParseOutcome::Run:
       break;
   }
-  batch.progressEnabled = isatty(STDERR_FILENO) != 0;
+  const Clock::time_point started = Clock::now();
+  batch.progressEnabled = ProgressWanted(batch.options);
   batch.results.startDirectory = win::CurrentDirectory();
+  // Made full now: the runs change the current directory.
+  if (batch.options.writeBaseline) batch.writeBaselineName = MakeFull(*batch.options.writeBaseline);
+  if (batch.options.baseline) {
+    Baseline known;
+    if (!ReadBaselineFile(*batch.options.baseline, &known, &error)) {
+      Complain("--baseline " + error);
+      return 1;
+    }
+    batch.baseline = BaselineMatcher(std::move(known));
+  }
   batch.format = MakeResultFormat(batch.options.format);
 
-  VerifyFrontEnd frontEnd(batch.options.yes);
+  checks::ClearStopRequest();
+  StopSignals signals;
+  VerifyFrontEnd frontEnd(batch.options.yes, batch.options.quiet);
   {
     // Put back also when the program ends inside the run (an unrecoverable
     // error reaches the exit hook as an exception in tests and harnesses),
@@ -320,9 +542,13 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
       explicit Hooks(win::FrontEnd* own) : previous(win::SetFrontEnd(own)) {
         checks::SetVerdictSink(PrintVerdict);
         run.AfterLoad = IndexLines;
+        scanner::SetWarningSink(NoteWarning);
+        checks::referenceHooks.LoadIdeFile = LoadNoting;
       }
       ~Hooks() {
         run.AfterLoad = nullptr;
+        scanner::SetWarningSink(nullptr);
+        checks::referenceHooks.LoadIdeFile = nullptr;
         checks::SetVerdictSink(nullptr);
         win::SetFrontEnd(previous);
       }
@@ -332,11 +558,33 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     PrintStartupReason();
   }
   ClearProgress();
+  const int stop = checks::StopReason();
+  batch.results.interrupted = stop == SIGINT || stop == SIGTERM;
   errno = 0;
   if (!batch.format->Finish(batch.results, stdout)) NoteOutputError();
 
-  if (!OutputWritten() || !batch.dialogRan || batch.failed) return 1;
-  return batch.verdicts > 0 || batch.foundErrors ? 2 : 0;
+  RunSummary summary = Summarize(batch.results);
+  summary.fixed = batch.baseline.Fixed();
+  summary.stopSignal = batch.results.interrupted ? stop : 0;
+  summary.failed = !OutputWritten() || !batch.dialogRan || batch.failed;
+  if (!batch.writeBaselineName.empty()) {
+    if (summary.failed || summary.interrupted) {
+      // A baseline from runs cut short would drop the breaks not reached.
+      Complain(batch.writeBaselineName + " not written: not every document was verified");
+      summary.failed = true;
+    } else if (!WriteBaselineFile(batch.writeBaselineName, NewBaseline(), &error)) {
+      Complain(error);
+      summary.failed = true;
+    }
+  }
+  summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::fflush(stdout);
+  // A reader that closed the pipe ended the command: nothing more is said.
+  if (batch.outputError != EPIPE)
+    std::fputs(FormatRunSummary(summary, batch.options.quiet).c_str(), stderr);
+  // Put back for whoever calls next (tests, harnesses).
+  checks::ClearStopRequest();
+  return ExitStatus(summary);
 }
 
 void ResetBatchState() { batch = BatchState{}; }

@@ -111,12 +111,22 @@ void StopAfterReloadFailure() {
           "ERROR");
 }
 
+// A stop asked for from outside ends the run as a failed reload does, but
+// silently: whoever asked knows why. The report keeps what was written, is
+// closed and not deleted, and the next run on the document goes on in it.
+void StopOnRequest() {
+  CloseReport();
+  run.PreviousIdeFile = report.CurrentIdeFile;
+  run.LastResult = RunResult::Interrupted;
+}
+
 // Verifies frame n, showing the frame being verified and its counters:
 // false when a check could not bring the document back.
 bool VerifyFrame(win::HWND dialog, int n) {
   checks::FrameStepWatch watch;
   watch.documentHeader = [](bool inHeader) { run.InDocumentHeader = inHeader; };
   watch.frameFound = [dialog](const frameindex::FrameIndexRecord& record) {
+    run.FrameNumber = record.number + 1;
     win::SetDlgItemInt(dialog, IDC_VERIFYING, static_cast<win::UINT>(record.number + 1),
                        win::FALSE);
   };
@@ -184,6 +194,7 @@ void StartVerify(win::HWND dialog) {
     CloseReport();
     return;
   }
+  run.FrameNumber = 0;
   run.Start = static_cast<int>(start);
   run.End = run.VerifyAll ? frameCount : run.Start;
 
@@ -191,6 +202,10 @@ void StartVerify(win::HWND dialog) {
   for (; n <= run.End; ++n) {
     if (!VerifyFrame(dialog, n)) {
       StopAfterReloadFailure();
+      return;
+    }
+    if (checks::StopRequested()) {
+      StopOnRequest();
       return;
     }
   }

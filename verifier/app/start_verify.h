@@ -20,6 +20,7 @@ enum class RunResult {
   InvalidStart,     // Start On Frame # out of range
   ReloadFailed,     // a check could not load the document again
   ReportWriteFailed,  // the frames were verified, but the report is not whole
+  Interrupted,      // a stop was asked for (a signal): the report ends where it stopped
 };
 
 // Run state; several fields outlast a run (the dialog lives through many).
@@ -38,6 +39,8 @@ struct RunState {
   int End = 0;
   // True while the document header (before the first frame) is checked.
   bool InDocumentHeader = false;
+  // The frame being walked (from 1), 0 before the first.
+  int FrameNumber = 0;
   RunResult LastResult = RunResult::None;
   // Why the report could not be opened (errno), when LastResult says so.
   int ReportOpenError = 0;

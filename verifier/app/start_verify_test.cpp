@@ -14,6 +14,7 @@
 #include "platform/sys.h"
 #include "verifier/app/app_fixture.h"
 #include "verifier/app/resources.h"
+#include "verifier/checks/checks.h"
 #include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
 #include "verifier/frameindex/frameindex.h"
@@ -402,6 +403,44 @@ TEST_F(StartVerifyTest, AFailedReloadEndsTheRunWithTheCountsShown) {
     win::user::Click(dialog, IDC_EXIT);
   });
   checks::referenceHooks.LoadIdeFile = nullptr;
+}
+
+// A stop asked for from outside (the batch command's signal handler) ends
+// the run before the next reference, without a box, the report closed and
+// kept as after a failed reload.
+TEST_F(StartVerifyTest, AStopRequestEndsTheRunBeforeTheNextReferenceAndKeepsTheReport) {
+  testing::DocShape shape;
+  shape.frames = 2;
+  shape.attrs[1] = "PREVIOUS=\"LOST\" NEXT=\"ALSOLOST\"";
+  shape.attrs[2] = "NEXT=\"GONE\"";
+  const std::string doc = Frames("stopped.ide", shape);
+  testing::DocShape clean;
+  const std::string cleanDoc = Frames("clean.ide", clean);
+  checks::SetVerdictSink([](const checks::Verdict&) { checks::RequestStop(15); });
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    EXPECT_TRUE(Verify(dialog).empty());
+    EXPECT_EQ(run.LastResult, RunResult::Interrupted);
+    EXPECT_EQ(checks::report.ReportFile, win::HFILE_ERROR);
+    EXPECT_EQ(run.PreviousIdeFile, Normalized(doc));
+    const std::string report = ReadFile(Path("stopped.LNK"));
+    EXPECT_NE(report.find("LOST"), std::string::npos);
+    EXPECT_EQ(report.find("ALSOLOST"), std::string::npos);
+    EXPECT_EQ(report.find("GONE"), std::string::npos);
+    EXPECT_EQ(report.back(), '\n');  // the entry written is whole
+
+    // A clean document stopped before its first reference: a completed run
+    // would delete its report, a stopped one may not.
+    checks::ClearStopRequest();
+    checks::RequestStop(2);
+    AddAndSelect(dialog, cleanDoc);
+    EXPECT_TRUE(Verify(dialog).empty());
+    EXPECT_EQ(run.LastResult, RunResult::Interrupted);
+    EXPECT_EQ(ReadFile(Path("clean.LNK")), FileHeader(Normalized(cleanDoc)));
+    win::user::Click(dialog, IDC_EXIT);
+  });
+  checks::SetVerdictSink(nullptr);
+  checks::ClearStopRequest();
 }
 
 // The current directory follows the document verified last, so relative

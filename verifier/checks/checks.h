@@ -18,4 +18,14 @@ void ClearHotspotTextStart();
 bool ReloadFailed();
 void ClearReloadFailed();
 
+// A stop asked for from outside the run (a signal, a closed output): the
+// walks end before their next markup item or attribute, so the entry being
+// written is finished and no further reference is checked. RequestStop is
+// safe in a signal handler; `reason` is non-zero (the signal's number) and
+// the first one asked for is kept. StopReason is 0 while no stop is asked.
+void RequestStop(int reason);
+int StopReason();
+inline bool StopRequested() { return StopReason() != 0; }
+void ClearStopRequest();
+
 }  // namespace checks

@@ -93,7 +93,7 @@ void Dispatch(scanner::MarkupKind markup, const scanner::Table* table) {
   if (begin == last) return;
   const DispatchRow* end = begin;
   while (end != last && SameElement(*end, *begin)) ++end;
-  for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed; ++i) {
+  for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed && !StopRequested(); ++i) {
     for (const DispatchRow* row = begin; row != end; ++row) {
       if (EqualIgnoringCase(table->entries[i].name, row->attribute)) {
         row->check(table, i);

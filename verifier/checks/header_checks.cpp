@@ -113,7 +113,8 @@ void CheckDocumentHeader() {
         if (table == nullptr || EqualIgnoringCase(table->name, "FRAME")) return;
         const bool isFile = EqualIgnoringCase(table->name, "FILE");
         const bool isButton = EqualIgnoringCase(table->name, "BUTTON");
-        for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed; ++i) {
+        for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed && !StopRequested();
+             ++i) {
           if (isFile) {
             // Entries of the document header get no frame header.
             report.FrameHeaderWritten = true;

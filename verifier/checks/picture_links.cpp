@@ -231,7 +231,7 @@ void CheckPICLinks(const char* tagName, const char* attributeName, const char* f
   const int stored = static_cast<std::int16_t>(Little16(work->header + RecordCountOffset));
   const int records = stored > 0 ? stored : 0;
   for (int n = 0; n < records; ++n) {
-    if (walk.ReloadFailed) return;
+    if (walk.ReloadFailed || StopRequested()) return;
     if (win::_lread(handle, work->record, LinkRecordSize) != LinkRecordSize) {
       win::MessageBox(nullptr, "read failed", "", win::MB_OK);
       return;

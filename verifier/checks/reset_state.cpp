@@ -1,5 +1,6 @@
 #include "verifier/checks/reset_state.h"
 
+#include "verifier/checks/checks.h"
 #include "verifier/checks/element_checks.h"
 #include "verifier/checks/picture_links.h"
 #include "verifier/checks/reference.h"
@@ -14,6 +15,7 @@ void ResetState() {
   hotspot = HotspotState{};
   pictureLinks = PictureLinkState{};
   referenceHooks = ReferenceHooks{};
+  ClearStopRequest();
 }
 
 }  // namespace checks

@@ -45,7 +45,8 @@ void BatchFrontEnd::RunDialog(HWND dialog) {
 int BatchFrontEnd::ShowMessageBox(HWND /*owner*/, const std::string& text,
                                   const std::string& caption, UINT type) {
   captions_.push_back(caption);
-  boxes_ << FormatBoxLine(caption, text) << std::flush;
+  if (std::find(leftOut_.begin(), leftOut_.end(), caption) == leftOut_.end())
+    boxes_ << FormatBoxLine(caption, text) << std::flush;
   return DefaultBoxAnswer(type, answerYes_);
 }
 

@@ -39,6 +39,9 @@ class BatchFrontEnd : public FrontEnd {
   BOOL ChooseFile(OPENFILENAME* ofn) override;
 
   void QueueFile(std::string fullName) { files_.push_back(std::move(fullName)); }
+  // Boxes with this caption are still counted and answered, but not
+  // written: a quiet command leaves out what only tells that all went well.
+  void LeaveOut(std::string caption) { leftOut_.push_back(std::move(caption)); }
 
   bool ShownWithCaption(const std::string& caption) const;
   std::size_t BoxCount() const { return captions_.size(); }
@@ -50,6 +53,7 @@ class BatchFrontEnd : public FrontEnd {
   int depth_ = 0;
   std::deque<std::string> files_;
   std::vector<std::string> captions_;
+  std::vector<std::string> leftOut_;
 };
 
 }  // namespace win

@@ -44,6 +44,21 @@ TEST(BatchFrontEnd, WritesBoxesAndAnswersAsTold) {
   }
 }
 
+TEST(BatchFrontEnd, ACaptionLeftOutIsAnsweredAndCountedButNotWritten) {
+  std::ostringstream out;
+  BatchFrontEnd frontEnd(nullptr, true, out);
+  frontEnd.LeaveOut("Status");
+  FrontEnd* previous = SetFrontEnd(&frontEnd);
+  EXPECT_EQ(MessageBox(nullptr, "Done", "Status", MB_OK), IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "Replace?", "Status", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBox(nullptr, "Cannot open output file", "ERROR", MB_OK), IDOK);
+  EXPECT_EQ(MessageBox(nullptr, "Said", "STATUS", MB_OK), IDOK);  // another caption
+  SetFrontEnd(previous);
+  EXPECT_EQ(out.str(), "ERROR: Cannot open output file\nSTATUS: Said\n");
+  EXPECT_EQ(frontEnd.BoxCount(), 4u);
+  EXPECT_TRUE(frontEnd.ShownWithCaption("Status"));
+}
+
 TEST(BatchFrontEnd, FilesComeFromTheQueue) {
   std::ostringstream out;
   BatchFrontEnd frontEnd(nullptr, false, out);
