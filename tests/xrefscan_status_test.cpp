@@ -53,6 +53,7 @@ TEST_F(XrefscanStatusTest, TheStatusComesFromTheVerdictsThatAreNeitherExcludedNo
   Write("lost1.json", Baseline(lost1 + ", " + wav));
   Write("lost2.json", Baseline(lost2));
   Write("empty.lst", "\n   \n");
+  Write("none.lst", "");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -74,6 +75,7 @@ TEST_F(XrefscanStatusTest, TheStatusComesFromTheVerdictsThatAreNeitherExcludedNo
        "3 not found (0 excluded, 3 known, 0 new)"},
       {{"missing.ide", "docs/broken.ide"}, 1, "3 not found (0 excluded, 0 known, 3 new)"},
       {{"empty.lst"}, 1, "0 not found (0 excluded, 0 known, 0 new)"},
+      {{"none.lst"}, 1, "0 not found (0 excluded, 0 known, 0 new)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--yes"};
@@ -88,8 +90,10 @@ TEST_F(XrefscanStatusTest, TheStatusComesFromTheVerdictsThatAreNeitherExcludedNo
   // The run before wrote a report holding errors; the clean one's is gone.
   EXPECT_TRUE(fs::exists(Path("docs/broken.LNK")));
   EXPECT_FALSE(fs::exists(Path("clean.LNK")));
-  const Result r = Verify({"empty.lst"});
-  EXPECT_NE(r.err.find("xrefscan verify: no document to verify"), std::string::npos) << r.err;
+  for (const char* list : {"none.lst", "empty.lst"}) {
+    const Result r = Verify({list});
+    EXPECT_NE(r.err.find("xrefscan verify: no document to verify: "), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(XrefscanStatusTest, TheSummaryNamesWhatFailedAndQuietLeavesOutOnlyWhatWentWell) {

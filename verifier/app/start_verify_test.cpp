@@ -412,6 +412,7 @@ TEST_F(StartVerifyTest, AStopRequestEndsTheRunBeforeTheNextReferenceAndKeepsTheR
   testing::DocShape shape;
   shape.frames = 2;
   shape.attrs[1] = "PREVIOUS=\"LOST\" NEXT=\"ALSOLOST\"";
+  shape.bodies[1] = "<HOTSPOT>LATER</HOTSPOT>\n";
   shape.attrs[2] = "NEXT=\"GONE\"";
   const std::string doc = Frames("stopped.ide", shape);
   testing::DocShape clean;
@@ -425,8 +426,9 @@ TEST_F(StartVerifyTest, AStopRequestEndsTheRunBeforeTheNextReferenceAndKeepsTheR
     EXPECT_EQ(run.PreviousIdeFile, Normalized(doc));
     const std::string report = ReadFile(Path("stopped.LNK"));
     EXPECT_NE(report.find("LOST"), std::string::npos);
-    EXPECT_EQ(report.find("ALSOLOST"), std::string::npos);
-    EXPECT_EQ(report.find("GONE"), std::string::npos);
+    EXPECT_EQ(report.find("ALSOLOST"), std::string::npos);  // the same tag
+    EXPECT_EQ(report.find("LATER"), std::string::npos);     // the same frame
+    EXPECT_EQ(report.find("GONE"), std::string::npos);      // the next frame
     EXPECT_EQ(report.back(), '\n');  // the entry written is whole
 
     // A clean document stopped before its first reference: a completed run
