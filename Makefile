@@ -10,7 +10,10 @@ CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVA_WERROR=ON
 
 # Debian packages the build, the tests and the stand-in converters need.
 PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libfinal-dev libgpm-dev \
-            netpbm tmux clang python3 nlohmann-json3-dev python3-jsonschema python3-junitparser python3-yaml npm
+            netpbm tmux clang python3 nlohmann-json3-dev python3-jsonschema python3-junitparser python3-yaml
+# Commands a package provides, asked for only when the command is missing:
+# a Node.js from elsewhere brings its own npm, which Debian's npm conflicts with.
+COMMANDS := npm
 
 .PHONY: all deps build build-san test test-plain test-san run bench fuzz fuzz-smoke clean
 
@@ -19,7 +22,7 @@ all: build
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
-	  done); \
+	  done; for c in $(COMMANDS); do command -v $$c >/dev/null 2>&1 || echo $$c; done); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing: $$missing"; \
