@@ -57,6 +57,7 @@ struct BatchState {
   bool linesBuilt = false;
   // What the runs found, for the format that prints it.
   Results results;
+  std::string lastFull, lastRelative;  // FromStartDirectory's last answer
   std::unique_ptr<ResultFormat> format;
   bool dialogRan = false;
   bool failed = false;       // a run or a domain list could not be done
@@ -171,10 +172,14 @@ void IndexLines() {
 // A name from the start directory, '/'-separated; the full name when it
 // lies elsewhere.
 std::string FromStartDirectory(const std::string& full) {
+  // A document's verdicts all name it: the last answer is kept.
+  if (full == batch.lastFull) return batch.lastRelative;
   const std::filesystem::path relative =
       std::filesystem::path(full).lexically_relative(batch.results.startDirectory);
-  if (relative.empty() || *relative.begin() == "..") return full;
-  return relative.generic_string();
+  batch.lastFull = full;
+  batch.lastRelative =
+      relative.empty() || *relative.begin() == ".." ? full : relative.generic_string();
+  return batch.lastRelative;
 }
 
 // A reader that went away (`xrefscan verify ... | head`) wants no more:
