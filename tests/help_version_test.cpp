@@ -69,8 +69,12 @@ TEST(HelpVersionTest, EachProgramAnswersAndTouchesNothing) {
     EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
     EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << what << "\n" << r.out;
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << what << "\n" << r.err;
-    if (*c.out == '\0') EXPECT_EQ(r.out, "") << what;
-    if (*c.err == '\0') EXPECT_EQ(r.err, "") << what;
+    if (*c.out == '\0') {
+      EXPECT_EQ(r.out, "") << what;
+    }
+    if (*c.err == '\0') {
+      EXPECT_EQ(r.err, "") << what;
+    }
     EXPECT_EQ(Listing(dir.path()), before) << what;
     EXPECT_EQ(console_run::ReadFile(dir / "a.err"), "sgmls: error, line 1: x\n") << what;
   }
