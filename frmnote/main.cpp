@@ -11,8 +11,8 @@ constexpr const char* kUsage =
     "\n"
     "Puts the label of the enclosing frame of IDEFILE, and the line the frame\n"
     "starts on, under every error message of the SGML parser's report\n"
-    "REPORTFILE, which is rewritten in place through t916437z.1&2 in the\n"
-    "current directory.\n"
+    "REPORTFILE. The annotated report is written to t916437z.1&2 in the\n"
+    "current directory first, then replaces REPORTFILE whole.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
