@@ -322,10 +322,12 @@ Outcome RunCommand(const std::vector<std::string>& args) {
   return outcome;
 }
 
-// "FILE:LINE:COLUMN: NOT FOUND: ..." with the verdict's characters escaped,
-// so each verdict is one line.
-bool IsVerdictLine(std::string_view line) {
-  std::size_t at = line.find(": NOT FOUND: ");
+// "FILE:LINE:COLUMN: error: NOT FOUND: ..." for a verdict and
+// "FILE:LINE:COLUMN: warning: ..." for a markup warning, with the characters
+// escaped, so each finding is one line.
+enum class LineKind { Verdict, Warning, Other };
+
+bool PlaceBefore(std::string_view line, std::size_t at) {
   if (at == std::string_view::npos || at == 0) return false;
   // Back over ":COLUMN" and ":LINE".
   for (int field = 0; field < 2; ++field) {
@@ -337,18 +339,25 @@ bool IsVerdictLine(std::string_view line) {
   return at > 0;
 }
 
+LineKind Classify(std::string_view line) {
+  if (PlaceBefore(line, line.find(": error: NOT FOUND: "))) return LineKind::Verdict;
+  if (PlaceBefore(line, line.find(": warning: "))) return LineKind::Warning;
+  return LineKind::Other;
+}
+
 std::size_t CountVerdicts(const std::string& out) {
-  std::size_t lines = 0;
+  std::size_t verdicts = 0;
   std::size_t start = 0;
   while (start < out.size()) {
     std::size_t end = out.find('\n', start);
     if (end == std::string::npos) Fail("standard output ends inside a line");
-    if (!IsVerdictLine(std::string_view(out).substr(start, end - start)))
-      Fail("standard output holds a line that is no verdict: " + out.substr(start, end - start));
-    ++lines;
+    const LineKind kind = Classify(std::string_view(out).substr(start, end - start));
+    if (kind == LineKind::Other)
+      Fail("standard output holds a line that is no finding: " + out.substr(start, end - start));
+    if (kind == LineKind::Verdict) ++verdicts;
     start = end + 1;
   }
-  return lines;
+  return verdicts;
 }
 
 // The report's first bytes: the old report, when one was there and was not
