@@ -125,6 +125,9 @@ TEST_F(XrefscanFilesTest, AListEntryWithADirectoryPartGetsItsReportBesideIt) {
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(WithoutSummary(r.err), "Status: Link Verification Complete\n");
   EXPECT_NE(ReadFile(Path("lists/sub/c.LNK")).find("NOT FOUND"), std::string::npos);
+  // The verdict line names the document where it is, found from the list.
+  EXPECT_EQ(r.out.rfind(Path("lists/sub/c.ide") + ":2:1: error: NOT FOUND: FRAME 'LOST'", 0), 0u)
+      << r.out;
 }
 
 // Killed at moments spread over a run that appends to a report and builds

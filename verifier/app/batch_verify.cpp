@@ -33,6 +33,7 @@
 #include "verifier/app/write_places.h"
 #include "verifier/app/run_summary.h"
 #include "verifier/app/start_verify.h"
+#include "verifier/app/verify_dialog.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
@@ -482,7 +483,8 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     std::string entry;
     ListEntryString(dialog, IDC_FILELIST, step.entry, &entry);
     documentNamed = documentNamed || entry.find_first_not_of(" \t") != std::string::npos;
-    batch.displayName = DisplayName(entry);
+    // A relative entry of a domain list is found from the list's directory.
+    batch.displayName = DisplayName(EntryName(dialog, step.entry, entry));
     const std::size_t findingsBefore = batch.results.findings.size();
     const unsigned long referencesBefore = checks::report.ReferencesChecked;
     win::user::Click(dialog, IDC_STARTVERIFY);

@@ -44,10 +44,7 @@ void FileSelectionChanged(win::HWND dialog) {
   if (run.OutputName.empty() || !Checked(dialog, IDC_APPEND)) {
     // Proposed from where the entry itself is found, so that the report
     // lands beside the document whatever directory the load makes current.
-    std::string directory = EntryDirectory(dialog, selected, entry);
-    if (!directory.empty() && directory.back() != '/' && directory.back() != '\\')
-      directory.push_back('/');
-    run.OutputName = ProposedReport(directory + entry);
+    run.OutputName = ProposedReport(EntryName(dialog, selected, entry));
     win::SetDlgItemText(dialog, IDC_OUTPUTFILE, run.OutputName.c_str());
   }
   win::SetDlgItemText(dialog, IDC_STARTFRAME, "1");
@@ -134,6 +131,13 @@ std::string EntryDirectory(win::HWND dialog, int selected, const std::string& en
   if (place <= 0 || static_cast<std::size_t>(place) > dialogState.ListDirectories.size())
     return std::string();
   return dialogState.ListDirectories[static_cast<std::size_t>(place) - 1];
+}
+
+std::string EntryName(win::HWND dialog, int selected, const std::string& entry) {
+  std::string directory = EntryDirectory(dialog, selected, entry);
+  if (directory.empty()) return entry;
+  if (directory.back() != '/' && directory.back() != '\\') directory.push_back('/');
+  return directory + entry;
 }
 
 win::BOOL DLGPROCVERIFY(win::HWND dialog, win::UINT message, win::WPARAM wParam,

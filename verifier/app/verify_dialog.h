@@ -45,5 +45,8 @@ std::string ProposedReport(const std::string& located);
 // resolves from: its domain list's, when the entry is relative and came
 // from one; otherwise empty (the name is anchored or stands on its own).
 std::string EntryDirectory(win::HWND dialog, int selected, const std::string& entry);
+// The entry's name as it is found from there: its domain list's directory
+// joined to a relative entry, otherwise the entry itself.
+std::string EntryName(win::HWND dialog, int selected, const std::string& entry);
 
 }  // namespace app
