@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pixforge/convert_command.h"
+#include "fuzz/command_line_input.h"
 #include "platform/exec.h"
 #include "platform/files.h"
 #include "platform/sys.h"
@@ -28,9 +29,7 @@ constexpr std::size_t kMaxInput = 4096;
 constexpr std::size_t kMaxWords = 32;
 
 [[noreturn]] void Fail(const char* what, const std::vector<std::string>& args) {
-  std::fprintf(stderr, "convert_args_fuzz: %s; the arguments were:\n", what);
-  for (const std::string& a : args) std::fprintf(stderr, "  [%s]\n", a.c_str());
-  std::abort();
+  fuzz::FailOn("convert_args_fuzz", what, args);
 }
 
 const char* InputWord(pixforge::InputType type) {
@@ -112,16 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   if (size > kMaxInput) return -1;
   std::vector<std::string> args;
-  std::string word;
-  for (std::size_t i = 0; i <= size && size > 0; ++i) {
-    if (i == size || data[i] == 0) {
-      if (args.size() == kMaxWords) return -1;
-      args.push_back(word);
-      word.clear();
-    } else {
-      word += static_cast<char>(data[i]);
-    }
-  }
+  if (!fuzz::WordsOf(data, size, kMaxWords, &args)) return -1;
 
   // Nothing is ever started for real: every start is counted and fails.
   started = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/sys.h"
+#include "fuzz/command_line_input.h"
 #include "verifier/app/batch_options.h"
 #include "verifier/app/batch_verify.h"
 
@@ -27,9 +28,7 @@ constexpr std::size_t kMaxInput = 4096;
 constexpr std::size_t kMaxWords = 64;
 
 [[noreturn]] void Fail(const char* what, const std::vector<std::string>& args) {
-  std::fprintf(stderr, "verify_args_fuzz: %s; the arguments were:\n", what);
-  for (const std::string& a : args) std::fprintf(stderr, "  [%s]\n", a.c_str());
-  std::abort();
+  fuzz::FailOn("verify_args_fuzz", what, args);
 }
 
 // A value option as a command line spells it: apart, or joined to its
@@ -140,17 +139,7 @@ long FileCalls() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return -1;
   std::vector<std::string> args;
-  std::string word;
-  for (std::size_t i = 0; i <= size; ++i) {
-    if (i == size || data[i] == 0) {
-      if (args.size() == kMaxWords) return -1;
-      args.push_back(word);
-      word.clear();
-    } else {
-      word += static_cast<char>(data[i]);
-    }
-  }
-  if (size == 0) args.clear();
+  if (!fuzz::WordsOf(data, size, kMaxWords, &args)) return -1;
 
   app::VerifyOptions options;
   std::string error;
