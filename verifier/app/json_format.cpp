@@ -65,6 +65,14 @@ class JsonWriter {
     Key(name);
     Put(value);
   }
+  // A member that is null when `absent`.
+  void MemberOrNull(const char* name, bool absent, const std::string& value) {
+    Key(name);
+    if (absent)
+      Null();
+    else
+      String(value);
+  }
   void Put(const std::string& s) { String(s); }
   void Put(const char* s) { String(s); }
   void Put(bool b) { Bool(b); }
@@ -130,18 +138,11 @@ void NotFound(JsonWriter& w, const Finding& f) {
   w.Member("target", f.target);
   w.Member("tag", f.tag);
   w.Member("attribute", f.attribute);
-  w.Key("frame");
-  if (f.inDocumentHeader)
-    w.Null();
-  else
-    w.String(FrameName(f.frame, f.frameNumber));
+  w.MemberOrNull("frame", f.inDocumentHeader,
+                 f.inDocumentHeader ? std::string() : FrameName(f.frame, f.frameNumber));
   w.Member("frameNumber", f.frameNumber);
   w.Member("inDocumentHeader", f.inDocumentHeader);
-  w.Key("pictureLink");
-  if (f.pictureLink.empty())
-    w.Null();
-  else
-    w.String(f.pictureLink);
+  w.MemberOrNull("pictureLink", f.pictureLink.empty(), f.pictureLink);
   w.Member("standing", StandingWord(f.standing));
   w.Member("message", FindingMessage(f));
   w.Close('}');
@@ -172,11 +173,7 @@ void Document(JsonWriter& w, const DocumentOutcome& d) {
   w.Member("references", d.references);
   w.Member("notFound", d.notFound);
   w.Member("completed", d.completed);
-  w.Key("reason");
-  if (d.completed)
-    w.Null();
-  else
-    w.String(d.reason);
+  w.MemberOrNull("reason", d.completed, d.reason);
   w.Close('}');
 }
 

@@ -15,17 +15,6 @@ class TextFormat : public ResultFormat {
   bool Finish(const Results&, std::FILE*) override { return true; }
 };
 
-// What follows the place and the severity word of a line.
-std::string AfterSeverity(const std::string& line) {
-  const std::size_t error = line.find(": error: ");
-  const std::size_t warning = line.find(": warning: ");
-  const std::size_t at = std::min(error, warning);
-  if (at == std::string::npos) return line;
-  std::string rest = line.substr(at + (at == error ? 9 : 11));
-  if (!rest.empty() && rest.back() == '\n') rest.pop_back();
-  return rest;
-}
-
 }  // namespace
 
 bool PutText(const std::string& text, std::FILE* out) {
@@ -40,24 +29,31 @@ std::string FrameName(const std::string& label, int number) {
   return label.empty() ? "#" + std::to_string(number) : label;
 }
 
-std::string FormatFindingLine(const Finding& finding) {
-  if (finding.severity == Severity::Warning)
-    return FormatWarningLine(finding.file, finding.where, finding.code, finding.message);
+namespace {
+
+checks::Verdict VerdictOf(const Finding& finding) {
   checks::Verdict verdict;
   verdict.kind = finding.kind;
   verdict.value = finding.target;
   verdict.tag = finding.tag;
   verdict.attribute = finding.attribute;
   verdict.frameLabel = finding.frame;
-  return FormatVerdictLine(finding.file, finding.where, verdict, finding.inDocumentHeader);
+  return verdict;
 }
 
-// Without a file name the severity word is the first ": error: " or
-// ": warning: " of the line, whatever the message holds.
+}  // namespace
+
+std::string FormatFindingLine(const Finding& finding) {
+  if (finding.severity == Severity::Warning)
+    return FormatWarningLine(finding.file, finding.where, finding.code, finding.message);
+  return FormatVerdictLine(finding.file, finding.where, VerdictOf(finding),
+                           finding.inDocumentHeader);
+}
+
 std::string FindingMessage(const Finding& finding) {
-  Finding placeless = finding;
-  placeless.file.clear();
-  return AfterSeverity(FormatFindingLine(placeless));
+  if (finding.severity == Severity::Warning)
+    return FormatWarningMessage(finding.code, finding.message);
+  return FormatVerdictMessage(VerdictOf(finding), finding.inDocumentHeader);
 }
 
 std::unique_ptr<ResultFormat> MakeResultFormat(OutputFormat format) {

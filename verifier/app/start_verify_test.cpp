@@ -517,8 +517,8 @@ TEST_F(StartVerifyTest, AFailedReportWriteIsSaidOnceAndFailsTheRun) {
 // that appends to a report with earlier content and builds the index files
 // of two documents, until a run passes with no fault. After each: nothing
 // crashed, a failed write or rename was told in a box (and a failed report
-// write failed the run), the earlier report
-// content is whole, and a run without faults gives the full report again.
+// write failed the run), the earlier report content is whole, and a run
+// without faults gives the full report again.
 TEST_F(StartVerifyTest, EveryFailedCallLeavesTheReportWholeAndIsToldOrHarmless) {
   testing::DocShape other;
   other.frames = 2;

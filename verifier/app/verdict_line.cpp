@@ -37,28 +37,42 @@ void AppendPlace(std::string& line, const std::string& file, LineColumn where) {
 
 }  // namespace
 
+std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocumentHeader) {
+  std::string message;
+  message.reserve(verdict.value.size() + verdict.frameLabel.size() + 64);
+  message += "NOT FOUND: ";
+  message += checks::EntryKindWord(verdict.kind);
+  message += " '";
+  AppendEscaped(message, verdict.value, Quoting::Value);
+  message += "' (";
+  AppendEscaped(message, verdict.tag);
+  if (!verdict.attribute.empty()) {
+    message += ' ';
+    AppendEscaped(message, verdict.attribute);
+  }
+  if (inDocumentHeader) {
+    message += ", document header)";
+  } else {
+    message += ", frame '";
+    AppendEscaped(message, verdict.frameLabel, Quoting::Value);
+    message += "')";
+  }
+  return message;
+}
+
+std::string FormatWarningMessage(const std::string& code, const std::string& text) {
+  std::string message;
+  if (!code.empty() && text.compare(0, code.size(), code) != 0) message += code + ' ';
+  AppendEscaped(message, text);
+  return message;
+}
+
 std::string FormatVerdictLine(const std::string& file, LineColumn where,
                               const checks::Verdict& verdict, bool inDocumentHeader) {
   std::string line;
-  line.reserve(file.size() + verdict.value.size() + verdict.frameLabel.size() + 72);
   AppendPlace(line, file, where);
-  line += "error: NOT FOUND: ";
-  line += checks::EntryKindWord(verdict.kind);
-  line += " '";
-  AppendEscaped(line, verdict.value, Quoting::Value);
-  line += "' (";
-  AppendEscaped(line, verdict.tag);
-  if (!verdict.attribute.empty()) {
-    line += ' ';
-    AppendEscaped(line, verdict.attribute);
-  }
-  if (inDocumentHeader) {
-    line += ", document header)";
-  } else {
-    line += ", frame '";
-    AppendEscaped(line, verdict.frameLabel, Quoting::Value);
-    line += "')";
-  }
+  line += "error: ";
+  line += FormatVerdictMessage(verdict, inDocumentHeader);
   line += '\n';
   return line;
 }
@@ -69,8 +83,7 @@ std::string FormatWarningLine(const std::string& file, LineColumn where, const s
   AppendPlace(line, file, where);
   line += severity;
   line += ": ";
-  if (!code.empty() && text.compare(0, code.size(), code) != 0) line += code + ' ';
-  AppendEscaped(line, text);
+  line += FormatWarningMessage(code, text);
   line += '\n';
   return line;
 }

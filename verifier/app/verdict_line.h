@@ -18,6 +18,11 @@ namespace app {
 std::string FormatVerdictLine(const std::string& file, LineColumn where,
                               const checks::Verdict& verdict, bool inDocumentHeader);
 
+// What follows "SEVERITY: " in those lines, without the line end: the
+// message the document formats carry.
+std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocumentHeader);
+std::string FormatWarningMessage(const std::string& code, const std::string& text);
+
 // The line of a markup warning; text is the box's text, which begins with
 // the code unless the message file lacked it (the code is then put first).
 // severity is "warning", or "error" for the end of the program.
