@@ -108,6 +108,8 @@ void CheckInstructionFile(const scanner::Table* table, int index, bool found, En
   auto write = [&] { ReportInstructionEntry(table, index, kind); };
   if (ApplyReportRule(found, CountBoth, write))
     PassVerdict(kind, entry.value, table->name, entry.name, walk.MarkupOffset);
+  else
+    PassFoundVerdict(kind, entry.value, table->name, entry.name, walk.MarkupOffset);
 }
 
 // A file that may be a picture link file (BOARDNO, PICTURE): its entry,
@@ -132,6 +134,8 @@ void CheckHotspot() {
   auto write = [&] { ReportHotspotEntry(target.c_str()); };
   if (ApplyReportRule(found, CountBoth, write))
     PassVerdict(EntryKind::Frame, target, "HOTSPOT", "", hotspot.HotspotTagOffset);
+  else
+    PassFoundVerdict(EntryKind::Frame, target, "HOTSPOT", "", hotspot.HotspotTagOffset);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ void ReportTagFile(const scanner::Table* table, int index, bool found, unsigned 
   auto write = [&] { ReportTagEntry(table, index, EntryKind::File); };
   if (ApplyReportRule(found, counters, write))
     PassVerdict(EntryKind::File, entry.value, table->name, entry.name, walk.MarkupOffset);
+  else
+    PassFoundVerdict(EntryKind::File, entry.value, table->name, entry.name, walk.MarkupOffset);
 }
 
 void CheckTagFile(const scanner::Table* table, int index, unsigned counters) {

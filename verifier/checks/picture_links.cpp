@@ -71,6 +71,8 @@ struct PictureLinkCheck {
     };
     if (ApplyReportRule(found, counters, write))
       PassVerdict(kind, value, tag, attribute, walk.MarkupOffset, file);
+    else
+      PassFoundVerdict(kind, value, tag, attribute, walk.MarkupOffset, file);
   }
 
   // An image named by the file (LinkToImage, NEXT, PREVIOUS): its entry,

@@ -137,6 +137,8 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
   auto decide = [&](bool found) {
     if (ApplyReportRule(found, entries.counters, write))
       PassVerdict(kind, whole, tag, attribute, site);
+    else
+      PassFoundVerdict(kind, whole, tag, attribute, site);
   };
 
   if (parts.file.empty() && parts.frame.empty()) return;
@@ -169,7 +171,10 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
   const bool notFound = ApplyReportRule(found, entries.counters, write);
   ReloadDocument(saved);
   // Passed on only now, with the document being verified current again.
-  if (notFound) PassVerdict(kind, whole, tag, attribute, site);
+  if (notFound)
+    PassVerdict(kind, whole, tag, attribute, site);
+  else
+    PassFoundVerdict(kind, whole, tag, attribute, site);
 }
 
 }  // namespace checks

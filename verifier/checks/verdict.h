@@ -45,4 +45,15 @@ void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
                  std::string_view attribute, std::uint32_t offset,
                  std::string_view pictureLink = {});
 
+// A FOUND verdict, for the observer only (nothing is printed for it).
+void PassFoundVerdict(EntryKind kind, std::string_view value, std::string_view tag,
+                      std::string_view attribute, std::uint32_t offset,
+                      std::string_view pictureLink = {});
+
+// Hears of every verdict, FOUND or NOT FOUND, as it is passed on: what a
+// map of the set is drawn from. Called before the NOT FOUND sink. Set to
+// nullptr to stop; the checks' reset leaves it unset.
+using VerdictObserver = std::function<void(const Verdict& verdict, bool found)>;
+void SetVerdictObserver(VerdictObserver observer);
+
 }  // namespace checks

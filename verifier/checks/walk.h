@@ -3,6 +3,7 @@
 // in the document it was made.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "verifier/checks/report.h"
 #include "verifier/scanner/scanner.h"
@@ -18,6 +19,7 @@ struct WalkState {
   // A reload of the document being verified failed: no text to go on in.
   bool ReloadFailed = false;
   VerdictSink sink;
+  std::function<void(const Verdict&, bool found)> observer;  // SetVerdictObserver
 };
 extern WalkState walk;
 
