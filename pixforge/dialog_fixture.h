@@ -45,13 +45,18 @@ class DialogFixture : public ::testing::Test {
     previousFrontEnd_ = win::SetFrontEnd(frontEnd());
     win::SetArgvExecHook([this](const std::vector<std::string>& argv, int show) {
       started.push_back({argv, show});
-      return 33;
+      return IsReader(argv) ? readerStatus : 33;  // an exit status, or WinExec's "started"
     });
   }
 
   void TearDown() override {
     win::SetArgvExecHook(nullptr);
     win::SetFrontEnd(previousFrontEnd_);
+  }
+
+  // The readers run to their end; the others are started and left.
+  static bool IsReader(const std::vector<std::string>& argv) {
+    return !argv.empty() && (argv[0].ends_with("rdmac") || argv[0].ends_with("rdpcx"));
   }
 
   // The native path a program is given for a name on drive C:, which maps
@@ -82,6 +87,7 @@ class DialogFixture : public ::testing::Test {
   win::testing::ScopedWinIni ini_{dir_ / "win.ini"};
   win::ScriptedFrontEnd scripted;
   std::vector<Started> started;
+  int readerStatus = 0;  // how every reader ends
 
  private:
   win::FrontEnd* previousFrontEnd_ = nullptr;

@@ -1,6 +1,7 @@
 #include "pixforge/run_conversion.h"
 
 #include <optional>
+#include <string>
 
 #include "pixforge/commands.h"
 #include "pixforge/control_text.h"
@@ -10,6 +11,7 @@
 #include "pixforge/program_args.h"
 #include "pixforge/reduction.h"
 #include "pixforge/resources.h"
+#include "pixforge/run_converter_to_end.h"
 #include "platform/dialog.h"
 #include "platform/exec.h"
 
@@ -54,6 +56,31 @@ void RunWriter(HWND dialog, const Writer& writer, const std::string& reductionAr
   MessageBox(nullptr, "Conversion Completed", "STATUS", MB_OK);
 }
 
+const char* ReaderName(InputType type) { return type == InputType::Pcx ? "rdpcx" : "rdmac"; }
+
+// Why a reader that did not make temp.bit stopped the conversion; empty
+// when it ended well.
+std::string ReaderFailure(InputType type, const std::string& inputName,
+                          const std::optional<ConverterEnd>& end) {
+  const std::string reader = ReaderName(type);
+  if (!end) {
+    // Only a name on a drive without a mapping has no file to give.
+    const std::string& name = !inputName.empty() && FileArgument(inputName.c_str()).empty()
+                                  ? inputName
+                                  : IntermediateFile(program.ProductDir);
+    return "The reader " + reader + " could not be started: " + name +
+           " is on a drive that is not mapped.";
+  }
+  if (end->status == 0) return {};
+  std::string why = "The reader " + reader;
+  if (end->status < 0)
+    why += " could not be started.";
+  else
+    why += " failed (exit status " + std::to_string(end->status) + ").";
+  if (!end->said.empty()) why += "\n" + end->said;
+  return why;
+}
+
 struct ConvertingScope {
   ConvertingScope() { dialogState.converting = true; }
   ~ConvertingScope() { dialogState.converting = false; }
@@ -63,10 +90,12 @@ struct ConvertingScope {
 
 }  // namespace
 
-void RunConverter(const std::optional<ProgramArgs>& args) {
+std::optional<ConverterEnd> RunConverter(const std::optional<ProgramArgs>& args) {
   const Cursor kept = SetCursor(Cursor::Wait);
-  if (args) WinExecArgv(*args, SW_HIDE);
+  std::optional<ConverterEnd> end;
+  if (args) end = RunConverterToEnd(*args);
   SetCursor(kept);
+  return end;
 }
 
 BOOL RunConversion(HWND dialog) {
@@ -88,7 +117,14 @@ BOOL RunConversion(HWND dialog) {
     const std::string inputName = ControlText(dialog, IDC_INPUT_FILE);
     for (const InputButton& input : kInputButtons) {
       if (!IsDlgButtonChecked(dialog, input.id)) continue;
-      RunConverter(ReaderArgs(input.type, program.ProductDir, inputName));
+      // The writer reads what the reader left in temp.bit: it must not
+      // start before the reader has ended, nor after one that failed.
+      const std::string failure = ReaderFailure(
+          input.type, inputName, RunConverter(ReaderArgs(input.type, program.ProductDir, inputName)));
+      if (!failure.empty()) {
+        MessageBox(nullptr, failure.c_str(), "ERROR", MB_OK);
+        continue;
+      }
       const std::optional<OutputType> output = CheckedOutputType(dialog);
       if (!output) continue;
       if (const std::optional<Writer> writer = FindWriter(input.type, *output))

@@ -1,9 +1,10 @@
-// Start Conversion: the reader, then the writer, each started and left to
-// run on its own.
+// Start Conversion: the reader, run to its end, then the writer, started
+// and left to run on its own.
 #pragma once
 #include <optional>
 
 #include "pixforge/program_args.h"
+#include "pixforge/run_converter_to_end.h"
 
 #include "platform/types.h"
 
@@ -14,9 +15,11 @@ namespace pixforge {
 // focus back in the percentage edit and nothing started), TRUE otherwise.
 win::BOOL RunConversion(win::HWND dialog);
 
-// Starts one converter hidden, under the wait cursor, without waiting for
-// it; the cursor it replaced is put back. Without a vector (a name that has
-// no native path) nothing starts, as when a converter cannot be started.
-void RunConverter(const std::optional<ProgramArgs>& args);
+// Runs the reader hidden, under the wait cursor, to its end, and returns
+// how it ended; the cursor it replaced is put back. Without a vector (a
+// name that has no native path) nothing starts and nothing is returned.
+// A reader that failed stops the conversion before its writer, with its
+// reason in a box.
+std::optional<ConverterEnd> RunConverter(const std::optional<ProgramArgs>& args);
 
 }  // namespace pixforge

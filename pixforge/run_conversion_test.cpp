@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST_F(RunConversionTest, TheWriterStartsOnlyAfterThePauseBoxUnderTheWaitCursor)
   win::SetArgvExecHook([&log](const std::vector<std::string>& argv, int) {
     log.push_back("start " + argv[0].substr(argv[0].find("programs\\") + 9, 5) +
                   (cursorState.current == Cursor::Wait ? " (wait)" : ""));
-    return 33;
+    return IsReader(argv) ? 0 : 33;
   });
   fe.AddScript([&fe](HWND d) {
     user::Click(d, IDC_INPUT_MAC);
@@ -281,23 +282,55 @@ TEST_F(RunConversionTest, AProductDirectoryEndingInABackslashIsUsedUnchanged) {
   EXPECT_EQ(started, expected);
 }
 
-// A name on a drive that is not mapped has no file to give a converter:
-// that converter is not started, as when it cannot be, and the boxes follow
-// all the same.
-TEST_F(RunConversionTest, ANameOnADriveNotMappedStartsNoConverter) {
-  RunDialog([this](HWND d) {
-    user::Click(d, IDC_INPUT_MAC);
-    Choose(d, "Q:\\PICS\\CAT.MAC");
-    user::Click(d, IDC_OUTPUT_BMP);
-    user::Type(d, IDC_OUTPUT_FILE, "C:\\PICS\\CAT.BMP");
-    user::Click(d, IDC_START_CONVERSION);
-  });
-  const std::vector<Started> expected = {
-      {{"C:\\APPS\\programs\\wrbmp", dir_ / "APPS/temp.bit", dir_ / "PICS/CAT.BMP"}, kHide}};
-  EXPECT_EQ(started, expected);
-  const std::vector<BoxSeen> boxes = {{"wrbmp", "", false},
-                                      {"Conversion Completed", "STATUS", false}};
-  EXPECT_EQ(Boxes(scripted), boxes);
+// A reader that did not end well leaves no temp.bit the writer could take
+// for its own: the conversion stops with the reason, and the writer, its
+// pause box and "Conversion Completed" never come. A name on a drive that
+// is not mapped has no file to give the reader, which is not started.
+TEST_F(RunConversionTest, AReaderThatFailedStopsTheConversionWithItsReason) {
+  struct Case {
+    const char* file;
+    int status;
+    const char* says;  // on its error stream
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"C:\\PICS\\CAT.MAC", 1, "some words\nrdmac: CAT.MAC is not a MAC picture\n",
+       "The reader rdmac failed (exit status 1).\nrdmac: CAT.MAC is not a MAC picture"},
+      {"C:\\PICS\\CAT.MAC", 137, "", "The reader rdmac failed (exit status 137)."},
+      {"C:\\PICS\\CAT.MAC", -1, "", "The reader rdmac could not be started."},
+      {"Q:\\PICS\\CAT.MAC", 0, "",
+       "The reader rdmac could not be started: Q:\\PICS\\CAT.MAC is on a drive that is not "
+       "mapped."},
+  };
+  for (const Case& c : cases) {
+    started.clear();
+    scripted.ClearRecords();
+    win::SetArgvExecHook([&](const std::vector<std::string>& argv, int show) {
+      started.push_back({argv, show});
+      if (!IsReader(argv)) return 33;
+      const std::string says = c.says;
+      if (!says.empty()) {
+        EXPECT_EQ(write(2, says.data(), says.size()), static_cast<ssize_t>(says.size()));
+      }
+      return c.status;
+    });
+    RunDialog([&](HWND d) {
+      user::Click(d, IDC_INPUT_MAC);
+      Choose(d, c.file);
+      user::Click(d, IDC_OUTPUT_BMP);
+      user::Type(d, IDC_OUTPUT_FILE, "C:\\PICS\\CAT.BMP");
+      user::Click(d, IDC_START_CONVERSION);
+      // The conversion is over all the same.
+      EXPECT_TRUE(Enabled(d, IDC_OUTPUT_PCX));
+      EXPECT_TRUE(Enabled(d, IDC_SELECT_INPUT));
+    });
+    for (const Started& s : started) EXPECT_TRUE(IsReader(s.argv)) << s << " after " << c.reason;
+    std::vector<BoxSeen> boxes = Boxes(scripted);
+    // Choosing a file whose extension is .MAC with .MAC input shows no
+    // warning, so the reason is the only box.
+    const std::vector<BoxSeen> expected = {{c.reason, "ERROR", false}};
+    EXPECT_EQ(boxes, expected);
+  }
 }
 
 // Stand-ins started for real, detached: each logs its arguments one a line

@@ -34,6 +34,7 @@ Ops RealOps() {
   o.readdir = &::readdir;
   o.closedir = &::closedir;
   o.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+  o.dup2 = &::dup2;
   return o;
 }
 
@@ -145,6 +146,8 @@ int Close(int fd) {
 }
 
 int Dup(int fd) { return Fails(Call::Open) ? -1 : state.ops.dup(fd); }
+
+int Dup2(int fd, int target) { return Fails(Call::Open) ? -1 : state.ops.dup2(fd, target); }
 
 ssize_t Read(int fd, void* buf, size_t count) {
   return Fails(Call::Read) ? -1 : state.ops.read(fd, buf, count);

@@ -33,14 +33,15 @@ struct Ops {
   struct dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
   int (*dup)(int fd);
+  int (*dup2)(int fd, int target);
 };
 
 Ops& ops();
 void Reset();
 
 // The kinds of call a fault can be armed for. Read covers read and pread;
-// Open covers opening a directory to list it and Dup; Readdir is each entry
-// read.
+// Open covers opening a directory to list it, Dup and Dup2; Readdir is each
+// entry read.
 enum class Call : int {
   Open,
   Close,
@@ -76,6 +77,10 @@ int Close(int fd);
 // stream that must be closed while the caller keeps fd (to flush and rename
 // the file it names).
 int Dup(int fd);
+// Makes `target` a descriptor on the file open on fd (closing what it was
+// before), without close-on-exec: for pointing a program's standard streams
+// elsewhere while it runs.
+int Dup2(int fd, int target);
 ssize_t Read(int fd, void* buf, size_t count);
 ssize_t Pread(int fd, void* buf, size_t count, off_t offset);
 ssize_t Write(int fd, const void* buf, size_t count);
