@@ -75,12 +75,15 @@ TEST_F(XrefscanReasonsTest, AStartUpErrorNamesTheWinIniThatWasRead) {
   };
   const Case cases[] = {
       {"[Other]\nx=1\n", "ZUVA section in Win.INI does not exist!",
-       "xrefscan: the WIN.INI read was " + Path("win.ini") + "\n"},
+       "xrefscan: the WIN.INI read was " + Path("win.ini") + "\n" +
+           "xrefscan: it has no [ZUVA] section: zuva-setup --print shows a starter one to add\n"},
+      // A value of the user's own that is too long: a starter section would not mend it.
       {"[ZUVA]\nApplDir=Z:/a/name/of/twenty/or/more\n", "must be shorter than 20 characters",
-       "xrefscan: the WIN.INI read was " + Path("win.ini") + "\n"},
+       "xrefscan: the WIN.INI read was " + Path("win.ini") + "\nxrefscan: 0 documents verified"},
       {"", "ZUVA section in Win.INI does not exist!",
        "xrefscan: no WIN.INI was found; it was looked for at " + Path("win.ini") +
-           " (named by WININI)\n"},
+           " (named by WININI)\n" +
+           "xrefscan: zuva-setup writes a starter WIN.INI there; see zuva-setup(1)\n"},
   };
   Frames("ok.ide", {""});
   for (const Case& c : cases) {

@@ -191,7 +191,8 @@ TEST_F(XrefscanVerifyTest, SettingsThatEndTheProgramGiveStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(WithoutSummary(r.err), "FATAL ERROR: ZUVA section in Win.INI does not exist!\n"
                 "xrefscan: the WIN.INI read was " +
-                Path("win.ini") + "\n");
+                Path("win.ini") + "\n" +
+                "xrefscan: it has no [ZUVA] section: zuva-setup --print shows a starter one to add\n");
 }
 
 TEST_F(XrefscanVerifyTest, TheAuthoringStandInLogsWhatItWasGiven) {

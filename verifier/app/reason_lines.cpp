@@ -160,6 +160,18 @@ std::string WinIniLine() {
   return "no WIN.INI was found; it was looked for at " + HomeAbbreviated(path) + from;
 }
 
+std::string SetupLine() {
+  const std::string path = win::ProfilePath();
+  struct stat st;
+  if (win::sys::Stat(path.c_str(), &st) != 0)
+    return "zuva-setup writes a starter WIN.INI there; see zuva-setup(1)";
+  // A ZUVA section that is there but too long is the user's own setting:
+  // a starter section would not mend it.
+  if (win::ProfileSectionKeys("ZUVA").empty() && win::ProfileSectionKeys("KOLBRIN").empty())
+    return "it has no [ZUVA] section: zuva-setup --print shows a starter one to add";
+  return std::string();
+}
+
 namespace {
 
 void Say(const std::string& line) {
@@ -175,7 +187,10 @@ void PrintReasonLine(const ReasonContext& context) {
 }
 
 void PrintStartupReason() {
-  if (settings.StartupFailed) Say(WinIniLine());
+  if (!settings.StartupFailed) return;
+  Say(WinIniLine());
+  const std::string setup = SetupLine();
+  if (!setup.empty()) Say(setup);
 }
 
 }  // namespace app

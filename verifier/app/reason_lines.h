@@ -26,11 +26,18 @@ std::string ReasonLine(const ReasonContext& context);
 // was read, or that none was found and where it was looked for.
 std::string WinIniLine();
 
+// The line after WinIniLine that points at the setup command: where no
+// WIN.INI was found, that it writes one; where the one read has neither a
+// ZUVA nor a KOLBRIN section, that it shows a starter section. Empty
+// otherwise.
+std::string SetupLine();
+
 // Writes the reason line for the last Start Verify, if it has one, to
 // standard error as "xrefscan: LINE", standard output flushed first.
 void PrintReasonLine(const ReasonContext& context);
 
-// Writes WinIniLine the same way when the start-up ended the program.
+// Writes WinIniLine, and SetupLine when it has one, the same way when the
+// start-up ended the program.
 void PrintStartupReason();
 
 // path with the home directory shown as "~".
