@@ -30,6 +30,7 @@ Ops RealOps() {
   o.fchmod = &::fchmod;
   o.fchown = &::fchown;
   o.mkdir = &::mkdir;
+  o.rmdir = &::rmdir;
   o.fdopendir = &::fdopendir;
   o.readdir = &::readdir;
   o.closedir = &::closedir;
@@ -195,6 +196,10 @@ int Fchown(int fd, uid_t owner, gid_t group) {
 
 int Mkdir(const char* path, mode_t mode) {
   return Fails(Call::Mkdir) ? -1 : state.ops.mkdir(path, mode);
+}
+
+int Rmdir(const char* path) {
+  return Fails(Call::Rmdir) ? -1 : state.ops.rmdir(path);
 }
 
 DIR* OpenDirectory(int fd) { return state.ops.fdopendir(fd); }

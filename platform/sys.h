@@ -29,6 +29,7 @@ struct Ops {
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*mkdir)(const char* path, mode_t mode);
+  int (*rmdir)(const char* path);
   DIR* (*fdopendir)(int fd);
   struct dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
@@ -58,6 +59,7 @@ enum class Call : int {
   Fchmod,
   Mkdir,
   Readdir,
+  Rmdir,
   Kinds
 };
 
@@ -95,6 +97,8 @@ int Fsync(int fd);
 int Fchmod(int fd, mode_t mode);
 int Fchown(int fd, uid_t owner, gid_t group);
 int Mkdir(const char* path, mode_t mode);
+// Removes an empty directory.
+int Rmdir(const char* path);
 // A listing of the directory open on fd, which it then owns; nullptr with
 // fd still the caller's on failure.
 DIR* OpenDirectory(int fd);

@@ -39,7 +39,11 @@ const char* const VerifyUsage =
     "\n"
     "Output:\n"
     "  --format FORMAT       what standard output carries: text (default), json,\n"
-    "                        sarif, junit or github\n"
+    "                        sarif, junit, github or html (one page: the map of\n"
+    "                        the set and a table of what was not found)\n"
+    "  --unreachable         warn of every frame that no chain of frame references\n"
+    "                        reaches from frame 1 or a document header of any\n"
+    "                        document of the set\n"
     "  --quiet               leave out the status boxes and the progress line\n"
     "                        (never an error, nor the summary's failures)\n"
     "  --no-progress         no progress line (drawn only on a terminal whose\n"
@@ -83,13 +87,14 @@ const char* OutputFormatName(OutputFormat format) {
     case OutputFormat::Sarif: return "sarif";
     case OutputFormat::Junit: return "junit";
     case OutputFormat::Github: return "github";
+    case OutputFormat::Html: return "html";
   }
   return "text";
 }
 
 bool ParseOutputFormat(const std::string& name, OutputFormat* format) {
   for (OutputFormat f : {OutputFormat::Text, OutputFormat::Json, OutputFormat::Sarif,
-                         OutputFormat::Junit, OutputFormat::Github}) {
+                         OutputFormat::Junit, OutputFormat::Github, OutputFormat::Html}) {
     if (name == OutputFormatName(f)) {
       *format = f;
       return true;
@@ -115,6 +120,7 @@ enum OptionId : int {
   kReportDir,
   kQuiet,
   kNoProgress,
+  kUnreachable,
   kHelp,
   kVersion,
 };
@@ -134,6 +140,7 @@ const std::vector<win::CommandOption> kOptions = {
     {kReportDir, "report-dir", 0, true},
     {kQuiet, "quiet", 0, false},
     {kNoProgress, "no-progress", 0, false},
+    {kUnreachable, "unreachable", 0, false},
     {kHelp, "help", 'h', false},
     {kVersion, "version", 0, false},
 };
@@ -165,6 +172,7 @@ ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOp
       case kYes: options->yes = true; break;
       case kQuiet: options->quiet = true; break;
       case kNoProgress: options->noProgress = true; break;
+      case kUnreachable: options->unreachable = true; break;
       case kStart:
         if (!AllDigits(value)) {
           *error = "option '--start' takes a frame number, not '" + value + "'";
@@ -178,7 +186,8 @@ ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOp
         break;
       case kFormat:
         if (!ParseOutputFormat(value, &options->format)) {
-          *error = "option '--format' takes text, json, sarif, junit or github, not '" + value + "'";
+          *error = "option '--format' takes text, json, sarif, junit, github or html, not '" +
+                   value + "'";
           return ParseOutcome::Error;
         }
         break;

@@ -7,7 +7,7 @@
 namespace app {
 
 // What standard output carries.
-enum class OutputFormat { Text, Json, Sarif, Junit, Github };
+enum class OutputFormat { Text, Json, Sarif, Junit, Github, Html };
 
 struct VerifyOptions {
   bool allMessages = false;
@@ -25,6 +25,9 @@ struct VerifyOptions {
   std::optional<std::string> reportDir;      // --report-dir DIR, as given
   bool quiet = false;                        // --quiet
   bool noProgress = false;                   // --no-progress
+  bool unreachable = false;                  // --unreachable
+  // Nothing on standard output (the map command draws what the runs found).
+  bool silent = false;
 
   bool operator==(const VerifyOptions&) const = default;
 };

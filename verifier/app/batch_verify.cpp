@@ -32,11 +32,14 @@
 #include "verifier/app/verdict_line.h"
 #include "verifier/app/write_places.h"
 #include "verifier/app/run_summary.h"
+#include "verifier/app/set_graph.h"
+#include "verifier/app/unreachable_frames.h"
 #include "verifier/app/start_verify.h"
 #include "verifier/app/verify_dialog.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
+#include "verifier/checks/verdict.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/warnings.h"
@@ -69,6 +72,9 @@ struct BatchState {
   bool progressEnabled = false;
   bool progressShown = false;
   Clock::time_point progressTime{};
+  // The graph of the set, when a map, the html page or --unreachable needs it.
+  std::unique_ptr<GraphCollector> collector;
+  SetGraph graph;
 };
 BatchState batch;
 
@@ -461,6 +467,28 @@ std::vector<Step> AddFiles(win::HWND dialog, VerifyFrontEnd& frontEnd) {
   return steps;
 }
 
+// Whether the run just done walked the document header and every frame, so
+// that the frames it did not reach are known.
+bool WalkedWhole() {
+  return run.LastResult == RunResult::Completed && run.Start == 1 &&
+         run.End == frameindex::frameIndex.FrameCount;
+}
+
+// The frames nothing reaches, as warnings after every run's findings.
+void NoteUnreachable() {
+  if (!ReachabilityKnown(batch.graph)) {
+    Complain("--unreachable: not every frame of the set was verified (a run ended early, or "
+             "--start or --one-frame was given); no frame is judged unreachable");
+    return;
+  }
+  for (Finding& finding : UnreachableFindings(batch.graph, batch.results)) {
+    batch.results.findings.push_back(std::move(finding));
+    errno = 0;
+    if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
+      NoteOutputError();
+  }
+}
+
 void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
   batch.dialogRan = true;
   const VerifyOptions& options = batch.options;
@@ -487,9 +515,12 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     batch.displayName = DisplayName(EntryName(dialog, step.entry, entry));
     const std::size_t findingsBefore = batch.results.findings.size();
     const unsigned long referencesBefore = checks::report.ReferencesChecked;
+    if (batch.collector)
+      batch.collector->BeginEntry(batch.displayName, FromStartDirectory(batch.displayName));
     win::user::Click(dialog, IDC_STARTVERIFY);
     ClearProgress();
     NoteDocument(findingsBefore, referencesBefore);
+    if (batch.collector) batch.collector->EndEntry(WalkedWhole());
     ExplainEarlyEnd(entry);
     if (run.LastResult != RunResult::Completed && run.LastResult != RunResult::Interrupted)
       batch.failed = true;
@@ -506,9 +537,9 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
 }  // namespace
 
 int RunVerifyCommand(const std::vector<std::string>& args) {
-  batch = BatchState{};
+  VerifyOptions options;
   std::string error;
-  switch (ParseVerifyArguments(args, &batch.options, &error)) {
+  switch (ParseVerifyArguments(args, &options, &error)) {
     case ParseOutcome::Help:
       std::fputs(VerifyUsage, stdout);
       return 0;
@@ -522,6 +553,13 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     case ParseOutcome::Run:
       break;
   }
+  return RunVerify(options, nullptr);
+}
+
+int RunVerify(const VerifyOptions& options, SetGraph* graph) {
+  batch = BatchState{};
+  batch.options = options;
+  std::string error;
   const Clock::time_point started = Clock::now();
   batch.progressEnabled = ProgressWanted(batch.options);
   batch.results.startDirectory = win::CurrentDirectory();
@@ -535,7 +573,15 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     }
     batch.baseline = BaselineMatcher(std::move(known));
   }
-  batch.format = MakeResultFormat(batch.options.format);
+  const bool graphWanted = graph != nullptr || batch.options.unreachable ||
+                           batch.options.format == OutputFormat::Html;
+  if (graphWanted) batch.collector = std::make_unique<GraphCollector>(batch.results.startDirectory);
+  if (batch.options.silent)
+    batch.format = MakeSilentFormat();
+  else if (batch.options.format == OutputFormat::Html)
+    batch.format = MakeHtmlFormat(&batch.graph);
+  else
+    batch.format = MakeResultFormat(batch.options.format);
 
   checks::ClearStopRequest();
   StopSignals signals;
@@ -549,6 +595,14 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
       explicit Hooks(win::FrontEnd* own) : previous(win::SetFrontEnd(own)) {
         checks::SetVerdictSink(PrintVerdict);
         run.AfterLoad = IndexLines;
+        if (batch.collector) {
+          run.AfterLoad = [] {
+            IndexLines();
+            batch.collector->DocumentLoaded();
+          };
+          checks::SetVerdictObserver(
+              [](const checks::Verdict& verdict, bool found) { batch.collector->Observe(verdict, found); });
+        }
         scanner::SetWarningSink(NoteWarning);
         checks::referenceHooks.LoadIdeFile = LoadNoting;
       }
@@ -557,6 +611,7 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
         scanner::SetWarningSink(nullptr);
         checks::referenceHooks.LoadIdeFile = nullptr;
         checks::SetVerdictSink(nullptr);
+        checks::SetVerdictObserver(nullptr);
         win::SetFrontEnd(previous);
       }
     } hooks(&frontEnd);
@@ -567,6 +622,10 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
   ClearProgress();
   const int stop = checks::StopReason();
   batch.results.interrupted = stop == SIGINT || stop == SIGTERM;
+  if (batch.collector) {
+    batch.graph = batch.collector->Finish();
+    if (batch.options.unreachable && !batch.results.interrupted) NoteUnreachable();
+  }
   errno = 0;
   if (!batch.format->Finish(batch.results, stdout)) NoteOutputError();
 
@@ -587,10 +646,11 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
   summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   std::fflush(stdout);
   // A reader that closed the pipe ended the command: nothing more is said.
-  if (batch.outputError != EPIPE)
+  if (batch.outputError != EPIPE && !batch.options.silent)
     std::fputs(FormatRunSummary(summary, batch.options.quiet).c_str(), stderr);
   // Put back for whoever calls next (tests, harnesses).
   checks::ClearStopRequest();
+  if (graph != nullptr) *graph = std::move(batch.graph);
   return ExitStatus(summary);
 }
 

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "verifier/app/batch_options.h"
+#include "verifier/app/set_graph.h"
+
 namespace app {
 
 // Runs the command on the arguments that follow "verify" and returns the
@@ -13,6 +16,10 @@ namespace app {
 // markup error does not return here (status 1); standard output has been
 // flushed by then.
 int RunVerifyCommand(const std::vector<std::string>& args);
+
+// The same on options already read. When graph is given, it receives the
+// graph of the set the runs verified (the map command draws it).
+int RunVerify(const VerifyOptions& options, SetGraph* graph);
 
 // Forgets the last command's options, line table and outcome
 // (app::ResetState; the command starts from them afresh anyway).

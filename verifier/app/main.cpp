@@ -7,6 +7,7 @@
 
 #include "verifier/app/batch_verify.h"
 #include "verifier/app/interactive.h"
+#include "verifier/app/map_command.h"
 
 namespace {
 
@@ -15,12 +16,17 @@ int Run(int argc, char** argv) {
   const std::string_view command = argv[1];
   if (command == "verify")
     return app::RunVerifyCommand(std::vector<std::string>(argv + 2, argv + argc));
+  if (command == "map")
+    return app::RunMapCommand(std::vector<std::string>(argv + 2, argv + argc));
   if (argc == 2 && (command == "--help" || command == "-h")) {
     std::fputs(
         "usage: xrefscan                 the verify dialog, on the terminal\n"
         "       xrefscan verify [OPTION]... FILE...\n"
         "                                verify documents from the command line\n"
         "                                (xrefscan verify --help tells more)\n"
+        "       xrefscan map [OPTION]... FILE...\n"
+        "                                draw the set's frames and references\n"
+        "                                (xrefscan map --help tells more)\n"
         "       xrefscan --version       show the version\n",
         stdout);
     return 0;

@@ -66,10 +66,24 @@ std::unique_ptr<ResultFormat> MakeResultFormat(OutputFormat format) {
       return MakeJunitFormat();
     case OutputFormat::Github:
       return MakeGithubFormat();
+    case OutputFormat::Html:
+      return MakeHtmlFormat(nullptr);
     case OutputFormat::Text:
     default:
       return std::make_unique<TextFormat>();
   }
 }
+
+namespace {
+
+class SilentFormat : public ResultFormat {
+ public:
+  bool Found(const Finding&, std::FILE*) override { return true; }
+  bool Finish(const Results&, std::FILE*) override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<ResultFormat> MakeSilentFormat() { return std::make_unique<SilentFormat>(); }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 
 #include "verifier/app/batch_options.h"
 #include "verifier/app/findings.h"
+#include "verifier/app/set_graph.h"
 
 namespace app {
 
@@ -26,6 +27,10 @@ std::unique_ptr<ResultFormat> MakeJsonFormat();
 std::unique_ptr<ResultFormat> MakeSarifFormat();
 std::unique_ptr<ResultFormat> MakeJunitFormat();
 std::unique_ptr<ResultFormat> MakeGithubFormat();
+// The page of the set: graph (may be nullptr: no map) is read at Finish.
+std::unique_ptr<ResultFormat> MakeHtmlFormat(const SetGraph* graph);
+// Prints nothing.
+std::unique_ptr<ResultFormat> MakeSilentFormat();
 
 // Whether a finding is one the formats carry: an excluded NOT FOUND is in
 // the report only.

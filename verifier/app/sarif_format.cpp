@@ -2,6 +2,8 @@
 // the start directory (uriBaseId START) where the document lies under it.
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 #include "verifier/app/result_format.h"
 
 namespace app {
@@ -62,7 +64,13 @@ const Rule kRules[] = {
     {"W0009", "Markup warning W0009."},
     {"W0010", "Markup warning W0010."},
     {"W0011", "A quoted value is longer than 240 characters or never closed."},
+    {"UNREACHABLE", "No chain of frame references reaches the frame from frame 1 or a document header of the set."},
 };
+
+bool IsReferenceKind(const char* id) {
+  return std::strcmp(id, "FILE") == 0 || std::strcmp(id, "FRAME") == 0 ||
+         std::strcmp(id, "PROGRAM") == 0;
+}
 
 int RuleIndex(const std::string& id) {
   for (std::size_t i = 0; i < std::size(kRules); ++i)
@@ -80,7 +88,7 @@ class SarifFormat : public ResultFormat {
       rules.push_back({{"id", rule.id},
                        {"shortDescription", {{"text", rule.text}}},
                        {"defaultConfiguration",
-                        {{"level", rule.id[0] == 'W' ? "warning" : "error"}}}});
+                        {{"level", IsReferenceKind(rule.id) ? "error" : "warning"}}}});
     json list = json::array();
     for (const Finding& f : results.findings) {
       if (!Carried(f)) continue;
