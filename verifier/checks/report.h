@@ -1,6 +1,7 @@
 // Report entries: the exact lines of every verdict, the frame header rule
 // and the run's two error counters.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,9 @@ struct ReportState {
   std::uint32_t FileErrorCount = 0;
   // The first write to the report that failed in this run (errno), or 0.
   int ReportWriteError = 0;
+  // When set, report lines are appended here and ReportFile is not written
+  // (the language server, which writes no report).
+  std::string* ReportInMemory = nullptr;
   // Every verdict given, FOUND or NOT FOUND, since the program started:
   // a run's references are the difference across it.
   unsigned long ReferencesChecked = 0;
@@ -35,9 +39,22 @@ struct ReportState {
 };
 extern ReportState report;
 
-// Appends one line to the report in one ReportWrite. A failed write is
-// kept in ReportWriteError for the run to tell; the run goes on.
+// Appends one line to the report as an entry of its own. A failed write
+// is kept in ReportWriteError for the run to tell; the run goes on.
 void WriteReportLine(std::string_view line);
+// Appends a whole entry (its lines, in order). Entries are gathered into
+// pieces of at most ReportPiece bytes, a piece never splitting an entry:
+// a piece is written with one ReportWrite when the next entry would not
+// fit, and whatever is gathered is written before anything could see the
+// report (a message box, the report closed or opened again, the program's
+// exit; see win::HoldWrites) and by FlushReport. An entry larger than a
+// piece is written at once, in pieces of its own.
+void WriteReportEntry(std::string_view entry);
+// Writes what is gathered. A failed write is kept in ReportWriteError.
+void FlushReport();
+// Forgets what is gathered without writing it (tests and ResetState).
+void DropGatheredReport();
+constexpr std::size_t ReportPiece = 32768;
 
 void WriteFrameHeader();
 void ReportTagEntry(const scanner::Table* table, int index, EntryKind kind);

@@ -1,12 +1,15 @@
-// The lines of every report entry and the frame header rule. Each line is
-// formatted on its own and reaches the report in one ReportWrite: nothing
-// is held back between lines, so a report cut short by a crash or a full
-// disk still ends on a whole line.
+// The lines of every report entry and the frame header rule. Each entry is
+// formatted whole and handed on at once; entries are gathered into pieces
+// that hold only whole entries, so a report cut short by a crash or a
+// full disk still ends on a whole entry, and what is gathered is written
+// before anyone could look at the report.
 #include <cerrno>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "verifier/support/support.h"
 #include "verifier/checks/report.h"
 
@@ -25,14 +28,34 @@ constexpr std::string_view kNoteLine = "NOTE         : ";  // 9 blanks
 constexpr std::string_view kHeaderOpen = "*******  FRAME TO VERIFY:  '";
 constexpr std::string_view kHeaderClose = "'  *******\r\n";
 
-// Appends the pieces as one line.
-void WriteLine(std::initializer_list<std::string_view> pieces) {
-  std::string line;
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  line.reserve(size);
-  for (std::string_view piece : pieces) line.append(piece);
-  WriteReportLine(line);
+// What is gathered for the report, and the report it is for.
+struct GatheredReport {
+  std::string bytes;
+  win::HFILE file = win::HFILE_ERROR;
+};
+GatheredReport gathered;
+
+// The entry being formatted; kept, so that its room is had once.
+std::string entryText;
+
+std::string& StartEntry() {
+  entryText.clear();
+  return entryText;
+}
+
+// Appends the pieces to the entry as one line.
+void Line(std::string& entry, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) entry.append(piece);
+}
+
+// One ReportWrite; the run's first failure is kept.
+void WritePiece(win::HFILE file, std::string_view bytes) {
+  errno = 0;
+  if (app::ReportWrite(file, bytes.data(), static_cast<win::DWORD>(bytes.size())) ==
+          bytes.size() ||
+      report.ReportWriteError != 0)
+    return;
+  report.ReportWriteError = errno != 0 ? errno : EIO;
 }
 
 const scanner::AttributeEntry* EntryAt(const scanner::Table* table, int index) {
@@ -40,11 +63,16 @@ const scanner::AttributeEntry* EntryAt(const scanner::Table* table, int index) {
   return &table->entries[index];
 }
 
-// The TAG and ATTRIBUTE lines that the tag and instruction entries share.
-void WriteTableHead(const scanner::Table* table, const scanner::AttributeEntry& entry) {
-  WriteFrameHeader();
-  WriteLine({kTagLine, table->name, "'\r\n"});
-  WriteLine({kAttributeLine, entry.name, "'\r\n"});
+// The frame header when it is due, as the entry writers write it.
+void FrameHeaderInto(std::string& text);
+
+// The TAG and ATTRIBUTE lines that the tag and instruction entries share,
+// behind the frame header when it is due.
+void TableHead(std::string& text, const scanner::Table* table,
+               const scanner::AttributeEntry& entry) {
+  FrameHeaderInto(text);
+  Line(text, {kTagLine, table->name, "'\r\n"});
+  Line(text, {kAttributeLine, entry.name, "'\r\n"});
 }
 
 // The label field is a fixed array; a label that fills it is still shown
@@ -56,14 +84,37 @@ std::string_view FrameLabel() {
 
 }  // namespace
 
-void WriteReportLine(std::string_view line) {
-  errno = 0;
-  if (app::ReportWrite(report.ReportFile, line.data(), static_cast<win::DWORD>(line.size())) ==
-          line.size() ||
-      report.ReportWriteError != 0)
-    return;
-  report.ReportWriteError = errno != 0 ? errno : EIO;
+void FlushReport() {
+  win::ReleaseHeldWrites(gathered.file);
+  if (gathered.bytes.empty()) return;
+  WritePiece(gathered.file, gathered.bytes);
+  gathered.bytes.clear();
 }
+
+void DropGatheredReport() {
+  win::ReleaseHeldWrites(gathered.file);
+  gathered.bytes.clear();
+  gathered.file = win::HFILE_ERROR;
+}
+
+void WriteReportEntry(std::string_view entry) {
+  if (!gathered.bytes.empty() && (gathered.file != report.ReportFile ||
+                                  gathered.bytes.size() + entry.size() > ReportPiece))
+    FlushReport();
+  if (entry.size() > ReportPiece) {
+    WritePiece(report.ReportFile, entry);
+    return;
+  }
+  if (entry.empty()) return;
+  if (gathered.bytes.empty()) {
+    gathered.file = report.ReportFile;
+    gathered.bytes.reserve(ReportPiece);
+    win::HoldWrites(gathered.file, FlushReport);
+  }
+  gathered.bytes.append(entry);
+}
+
+void WriteReportLine(std::string_view line) { WriteReportEntry(line); }
 
 const char* EntryKindWord(EntryKind kind) {
   switch (kind) {
@@ -77,50 +128,68 @@ const char* EntryKindWord(EntryKind kind) {
   return "FILE";
 }
 
-void WriteFrameHeader() {
+namespace {
+
+void FrameHeaderInto(std::string& text) {
   if (report.FrameHeaderWritten) return;
   report.FrameHeaderWritten = true;
-  WriteLine({"\r\n", kHeaderOpen, FrameLabel(), kHeaderClose});
+  Line(text, {"\r\n", kHeaderOpen, FrameLabel(), kHeaderClose});
+}
+
+}  // namespace
+
+void WriteFrameHeader() {
+  std::string& text = StartEntry();
+  FrameHeaderInto(text);
+  WriteReportEntry(text);
 }
 
 void ReportTagEntry(const scanner::Table* table, int index, EntryKind kind) {
   const scanner::AttributeEntry* entry = EntryAt(table, index);
   if (entry == nullptr) return;
-  WriteTableHead(table, *entry);
+  std::string& text = StartEntry();
+  TableHead(text, table, *entry);
   // Only this writer's NOT FOUND line has two blanks after the colon.
   if (report.EntryNotFound)
-    WriteLine({"MESSAGE :  ", EntryKindWord(kind), " '", entry->value, "' NOT FOUND\r\n"});
+    Line(text, {"MESSAGE :  ", EntryKindWord(kind), " '", entry->value, "' NOT FOUND\r\n"});
   else
-    WriteLine({"MESSAGE : ", EntryKindWord(kind), " '", entry->value, "' FOUND\r\n"});
+    Line(text, {"MESSAGE : ", EntryKindWord(kind), " '", entry->value, "' FOUND\r\n"});
+  WriteReportEntry(text);
 }
 
 void ReportInstructionEntry(const scanner::Table* table, int index, EntryKind kind) {
   const scanner::AttributeEntry* entry = EntryAt(table, index);
   if (entry == nullptr) return;
-  WriteTableHead(table, *entry);
-  WriteLine({"MESSAGE : ", EntryKindWord(kind), " '", entry->value,
-             report.EntryNotFound ? "' NOT FOUND\r\n" : "' FOUND\r\n"});
+  std::string& text = StartEntry();
+  TableHead(text, table, *entry);
+  Line(text, {"MESSAGE : ", EntryKindWord(kind), " '", entry->value,
+              report.EntryNotFound ? "' NOT FOUND\r\n" : "' FOUND\r\n"});
+  WriteReportEntry(text);
 }
 
 void ReportNoteEntry(const char* tagName, const char* attributeName, const char* message,
                      const char* note) {
-  WriteFrameHeader();
-  WriteLine({kTagLine, tagName, "'\r\n"});
-  WriteLine({kAttributeLine, attributeName, "'\r\n"});
-  WriteLine({"MESSAGE : ", message, report.EntryNotFound ? "  NOT FOUND\r\n" : " FOUND\r\n"});
-  WriteLine({kNoteLine, note, "  \r\n"});
+  std::string& text = StartEntry();
+  FrameHeaderInto(text);
+  Line(text, {kTagLine, tagName, "'\r\n"});
+  Line(text, {kAttributeLine, attributeName, "'\r\n"});
+  Line(text, {"MESSAGE : ", message, report.EntryNotFound ? "  NOT FOUND\r\n" : " FOUND\r\n"});
+  Line(text, {kNoteLine, note, "  \r\n"});
+  WriteReportEntry(text);
 }
 
 void ReportHotspotEntry(const char* hotspotText) {
+  std::string& text = StartEntry();
   // The hotspot entry has a header of its own, without the leading empty
   // line of the other writers' header.
   if (!report.FrameHeaderWritten) {
     report.FrameHeaderWritten = true;
-    WriteLine({kHeaderOpen, FrameLabel(), kHeaderClose});
+    Line(text, {kHeaderOpen, FrameLabel(), kHeaderClose});
   }
-  WriteLine({kHotspotTagLine});
-  WriteLine(
-      {"MESSAGE: frame '", hotspotText, report.EntryNotFound ? "' NOT FOUND\r\n" : "' FOUND\r\n"});
+  Line(text, {kHotspotTagLine});
+  Line(text,
+       {"MESSAGE: frame '", hotspotText, report.EntryNotFound ? "' NOT FOUND\r\n" : "' FOUND\r\n"});
+  WriteReportEntry(text);
 }
 
 }  // namespace checks

@@ -11,6 +11,7 @@
 #include "platform/dialog.h"
 #include "verifier/support/support.h"
 #include "verifier/frameindex/document_cache.h"
+#include "verifier/frameindex/document_source.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
@@ -245,6 +246,8 @@ int BuildFrameIndex(char* text, const char* ideName) {
   SortByLabel(frameIndex.FrameIndex, n);
   DeriveFrameNumberTable();
   WarnDuplicateLabels();
+  // The language server's loads leave no file behind.
+  if (documentSource.indexInMemory) return n;
   const std::string indexName = IndexFileName(ideName);
   if (!WriteIndexFile(indexName.c_str(), frameIndex.FrameIndex, n)) return 0;
   SetTimeStamp(ideName, indexName.c_str());

@@ -10,6 +10,7 @@
 #include "platform/names.h"
 #include "verifier/support/support.h"
 #include "verifier/frameindex/document_cache.h"
+#include "verifier/frameindex/document_source.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
 #include "verifier/frameindex/load_failure.h"
@@ -79,6 +80,7 @@ CachedDocument* KeptCopy(const FileStamp& ideFile, const std::string& indexName)
 // The index as the index file holds it, built first when there is none
 // that can be read.
 int ObtainFrameIndex(char* text, const char* fullName) {
+  if (documentSource.indexInMemory) return ObtainIndexInMemory(text, fullName);
   if (LoadFrameIndexFile(text, fullName)) return 1;
   if (BuildFrameIndex(text, fullName) == 0) {
     // A build that wrote its file and still gives 0 found no frame.
@@ -107,6 +109,9 @@ int LoadIdeFile(char* name) {
     NoteLoadFailure(LoadStep::EnterDirectory, fullName, SavedError(ENOENT));
     return 0;
   }
+
+  // An editor's buffer with unsaved changes stands in for the file.
+  if (const int fromSource = LoadFromSource(fullName); fromSource >= 0) return fromSource;
 
   const FileStamp ideFile = StampOf(fullName.c_str());
   const std::string indexName = IndexFileName(fullName.c_str());

@@ -1,6 +1,7 @@
 #include "verifier/frameindex/reset_state.h"
 
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/document_source.h"
 #include "verifier/frameindex/index_directory.h"
 #include "verifier/frameindex/load_failure.h"
 
@@ -12,6 +13,7 @@ void ResetState() {
   ResetFrameIndex();
   SetIndexDirectory(std::string());
   lastLoadFailure = LoadFailure{};
+  ResetDocumentSource();
 }
 
 }  // namespace frameindex
