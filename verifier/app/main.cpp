@@ -7,6 +7,7 @@
 
 #include "verifier/app/batch_verify.h"
 #include "verifier/app/interactive.h"
+#include "verifier/lsp/lsp_command.h"
 #include "verifier/app/map_command.h"
 
 namespace {
@@ -16,6 +17,7 @@ int Run(int argc, char** argv) {
   const std::string_view command = argv[1];
   if (command == "verify")
     return app::RunVerifyCommand(std::vector<std::string>(argv + 2, argv + argc));
+  if (command == "lsp") return lsp::RunLspCommand(std::vector<std::string>(argv + 2, argv + argc));
   if (command == "map")
     return app::RunMapCommand(std::vector<std::string>(argv + 2, argv + argc));
   if (argc == 2 && (command == "--help" || command == "-h")) {
@@ -24,6 +26,7 @@ int Run(int argc, char** argv) {
         "       xrefscan verify [OPTION]... FILE...\n"
         "                                verify documents from the command line\n"
         "                                (xrefscan verify --help tells more)\n"
+        "       xrefscan lsp             the language server, on standard input and output\n"
         "       xrefscan map [OPTION]... FILE...\n"
         "                                draw the set's frames and references\n"
         "                                (xrefscan map --help tells more)\n"
