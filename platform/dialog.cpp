@@ -6,6 +6,7 @@
 
 #include "dialog.h"
 #include "dialog_internal.h"
+#include "platform/files.h"
 
 namespace win {
 namespace detail {
@@ -169,6 +170,7 @@ std::size_t EditTypingLimit(const Control& control) {
 int DialogBox(HINSTANCE /*instance*/, const DialogTemplate& tmpl, HWND owner, DLGPROC proc) {
   FrontEnd* frontEnd = detail::dialogModule.frontEnd;
   if (frontEnd == nullptr) return -1;
+  FlushHeldWrites();  // as before a message box
 
   Window dialog;
   dialog.tmpl = &tmpl;

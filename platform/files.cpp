@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -24,8 +25,20 @@ struct OpenedFile {
   dev_t dev;
   ino_t ino;
 };
+// The one file whose writer holds bytes back (HoldWrites). The process it
+// was held in is kept, so that a child forked meanwhile never writes its
+// parent's bytes a second time at its exit.
+struct HeldFile {
+  HFILE file = HFILE_ERROR;
+  void (*flush)() = nullptr;
+  bool known = false;  // dev and ino name the file
+  dev_t dev = 0;
+  ino_t ino = 0;
+  pid_t process = 0;
+};
 struct FilesState {
   std::unordered_map<int, OpenedFile> open;
+  HeldFile held;
 };
 FilesState state;
 
@@ -82,6 +95,17 @@ void Keep(int fd, const struct stat& opened) {
   state.open[fd] = OpenedFile{opened.st_dev, opened.st_ino};
 }
 
+// A file that is opened again shows what its writer holds back.
+void FlushIfHeld(const struct stat& st) {
+  if (state.held.flush != nullptr && state.held.known && state.held.dev == st.st_dev &&
+      state.held.ino == st.st_ino)
+    FlushHeldWrites();
+}
+
+void FlushAtExit() {
+  if (state.held.process == getpid()) FlushHeldWrites();
+}
+
 bool InGroup(gid_t gid) {
   if (getegid() == gid) return true;
   int n = getgroups(0, nullptr);
@@ -131,6 +155,7 @@ HFILE OpenFile(const char* name, UINT mode) {
     const int fd = OpenExisting(name, flags, &opened);
     if (fd < 0) return HFILE_ERROR;
     Keep(fd, opened);
+    FlushIfHeld(opened);
     return fd;
   }
 
@@ -163,6 +188,7 @@ HFILE OpenFile(const char* name, UINT mode) {
 
   const int flags =
       (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | (append != 0 ? O_APPEND : O_TRUNC);
+  if (found) FlushIfHeld(st);
   struct stat opened;
   int fd = OpenPath(path, flags, &opened);
   // Even a failed open may have created the file.
@@ -207,9 +233,40 @@ long _llseek(HFILE file, long offset, int origin) {
 HFILE _lclose(HFILE file) {
   auto it = state.open.find(file);
   if (it == state.open.end()) return HFILE_ERROR;
+  if (state.held.flush != nullptr && state.held.file == file) {
+    FlushHeldWrites();
+    it = state.open.find(file);
+    if (it == state.open.end()) return HFILE_ERROR;
+  }
   state.open.erase(it);
   // Linux releases the descriptor even when close reports an error.
   return sys::Close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+void HoldWrites(HFILE file, void (*flush)()) {
+  static const bool flushedAtExit = std::atexit(FlushAtExit) == 0;
+  (void)flushedAtExit;
+  state.held = HeldFile{};
+  if (flush == nullptr) return;
+  state.held.file = file;
+  state.held.flush = flush;
+  state.held.process = getpid();
+  auto it = state.open.find(file);
+  if (it != state.open.end()) {
+    state.held.known = true;
+    state.held.dev = it->second.dev;
+    state.held.ino = it->second.ino;
+  }
+}
+
+void ReleaseHeldWrites(HFILE file) {
+  if (state.held.file == file) state.held = HeldFile{};
+}
+
+void FlushHeldWrites() {
+  void (*flush)() = state.held.flush;
+  state.held = HeldFile{};
+  if (flush != nullptr) flush();
 }
 
 long FileLength(HFILE file) {

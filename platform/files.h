@@ -59,6 +59,20 @@ long _llseek(HFILE file, long offset, int origin);
 // Returns 0, or HFILE_ERROR for a handle that is not open.
 HFILE _lclose(HFILE file);
 
+// Bytes that a writer holds back for a file it has open, to write them in
+// fewer and larger pieces. One file at a time is held. While it is, its
+// flush is called before anyone could see the file's content: before every
+// message box, file dialog and dialog, when the file is closed with
+// _lclose, when OpenFile opens the same file again (before a create
+// truncates it), and when the program exits. flush writes what is held
+// and says so with ReleaseHeldWrites; it is called with the file already
+// released, so whatever it does cannot call it again.
+void HoldWrites(HFILE file, void (*flush)());
+// Nothing is held for file any longer (a file not held: nothing changes).
+void ReleaseHeldWrites(HFILE file);
+// Calls the held file's flush, if one is held.
+void FlushHeldWrites();
+
 // Size of an open file in bytes, or -1.
 long FileLength(HFILE file);
 

@@ -6,6 +6,7 @@
 #include "dialog.h"
 #include "dialog/batch/batch_frontend.h"
 #include "dialog_internal.h"
+#include "platform/files.h"
 #include "platform/names.h"
 
 namespace win {
@@ -31,6 +32,9 @@ int DefaultBoxAnswer(UINT type, bool yes) {
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  // The box may be the last thing the program does, and while it is up
+  // the user may look at any file: what a writer holds back goes out first.
+  FlushHeldWrites();
   // While a box waits for an answer the user may change any file.
   names::NoteUserWait();
   const std::string t = text != nullptr ? text : "";
@@ -43,6 +47,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) {
   if (ofn == nullptr) return FALSE;
+  FlushHeldWrites();
   names::NoteUserWait();
   FrontEnd* frontEnd = detail::dialogModule.frontEnd;
   return frontEnd != nullptr ? frontEnd->ChooseFile(ofn) : FALSE;

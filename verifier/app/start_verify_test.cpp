@@ -491,14 +491,17 @@ TEST_F(StartVerifyTest, ErrorCountsDoNotWrapAt65536) {
   });
 }
 
+// The report is written in pieces of whole entries; a disk that fills up
+// after the first piece loses the rest, and the run fails.
 TEST_F(StartVerifyTest, AFailedReportWriteIsSaidOnceAndFailsTheRun) {
   testing::DocShape shape;
-  shape.frames = 3;
-  for (int n = 1; n <= 3; ++n) shape.attrs[n] = "NEXT=\"LOST\"";
+  shape.frames = 600;  // some 60 KB of report: two pieces
+  for (int n = 1; n <= shape.frames; ++n) shape.attrs[n] = "NEXT=\"LOST\"";
   const std::string doc = Frames("doc.ide", shape);
   RunDialog([&](win::HWND dialog) {
     AddAndSelect(dialog, doc);
     Verify(dialog);  // builds the index file, so that only report writes remain
+    const std::string whole = ReadFile(Path("doc.LNK"));
     frontEnd_.QueueAnswer(win::IDYES);
     win::sys::FailNth(win::sys::Call::Write, 2, ENOSPC, true);
     const auto boxes = Verify(dialog);
@@ -507,8 +510,12 @@ TEST_F(StartVerifyTest, AFailedReportWriteIsSaidOnceAndFailsTheRun) {
     EXPECT_EQ(boxes[1].text, "Could not write output file <" + Path("doc.LNK") +
                                  ">: No space left on device.\r\nThe report is incomplete.");
     EXPECT_EQ(run.LastResult, RunResult::ReportWriteFailed);
-    // What did reach the report stays.
-    EXPECT_EQ(ReadFile(Path("doc.LNK")), FileHeader(Normalized(doc)));
+    // What did reach the report stays: the first piece, whole entries.
+    const std::string kept = ReadFile(Path("doc.LNK"));
+    EXPECT_GT(kept.size(), 30000u);
+    EXPECT_LE(kept.size(), 32768u);
+    EXPECT_EQ(whole.rfind(kept, 0), 0u);
+    EXPECT_EQ(whole.compare(kept.size(), 2, "\r\n"), 0) << "the piece ends inside an entry";
     win::user::Click(dialog, IDC_EXIT);
   });
 }

@@ -98,6 +98,10 @@ void DropGatheredReport() {
 }
 
 void WriteReportEntry(std::string_view entry) {
+  if (report.ReportInMemory != nullptr) {
+    report.ReportInMemory->append(entry);
+    return;
+  }
   if (!gathered.bytes.empty() && (gathered.file != report.ReportFile ||
                                   gathered.bytes.size() + entry.size() > ReportPiece))
     FlushReport();

@@ -1,13 +1,19 @@
 // The exact bytes of every entry writer in both verdicts, the frame header
-// rule, and a line lost to a short write.
+// rule, the pieces entries are gathered into, a piece lost to a failed
+// write, and what is on disk whenever a box is up.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/sys.h"
 #include "verifier/checks/report.h"
 #include "verifier/checks/reset_state.h"
@@ -132,24 +138,171 @@ TEST_F(ReportEntries, LabelFillingItsFieldIsShownWhole) {
   EXPECT_EQ(Close(), "\r\n*******  FRAME TO VERIFY:  '" + std::string(66, 'L') + "'  *******\r\n");
 }
 
-// A line that cannot be written is dropped; the lines after it still go.
-TEST_F(ReportEntries, ShortWriteDropsOnlyThatLine) {
-  static int calls;
-  calls = 0;
+// Every piece written to the report, as the system saw it.
+std::vector<std::string> writes;
+
+void RecordWrites() {
+  writes.clear();
   win::sys::ops().write = [](int fd, const void* buf, size_t count) -> ssize_t {
-    if (++calls == 1) {  // the TAG line: the disk refuses it
-      errno = ENOSPC;
-      return -1;
-    }
-    return ::write(fd, buf, count);
+    const ssize_t moved = ::write(fd, buf, count);
+    if (moved > 0) writes.emplace_back(static_cast<const char*>(buf), static_cast<size_t>(moved));
+    return moved;
   };
-  const scanner::Table play = MakeTable("PLAY", "SOUND", "s.wav");
-  Open();
+}
+
+// Entries of many sizes, each NOT FOUND; returns them as the report must
+// hold them, one string an entry.
+std::vector<std::string> WriteEntries(int count) {
+  std::vector<std::string> entries;
   report.FrameHeaderWritten = true;
   report.EntryNotFound = true;
-  ReportInstructionEntry(&play, 0, EntryKind::File);
+  for (int i = 0; i < count; ++i) {
+    const std::string value(static_cast<std::size_t>(i * 37 % 240), static_cast<char>('a' + i % 26));
+    const scanner::Table table = MakeTable("FRAME", "STYLE", value.c_str());
+    ReportTagEntry(&table, 0, EntryKind::File);
+    entries.push_back(testing::TagEntry(false, "FRAME", "STYLE", "FILE", value));
+  }
+  return entries;
+}
+
+// Entries are gathered into pieces of at most 32,768 bytes that hold whole
+// entries only; a piece goes when the next entry would not fit, and the
+// rest when the report is closed. The file holds every entry in order.
+TEST_F(ReportEntries, EntriesAreWrittenInWholePiecesOfUpTo32768Bytes) {
+  Open();
+  RecordWrites();
+  const std::vector<std::string> entries = WriteEntries(2000);
+  const long beforeClose = win::sys::CallCount(win::sys::Call::Write);
+  const std::string written = Close();
+  std::string expected;
+  for (const std::string& entry : entries) expected += entry;
+  EXPECT_EQ(written, expected);
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(win::sys::CallCount(win::sys::Call::Write), static_cast<long>(writes.size()));
+  EXPECT_EQ(beforeClose + 1, static_cast<long>(writes.size())) << "the close writes the rest";
+
+  std::size_t next = 0;  // the first entry of the piece
+  for (std::size_t w = 0; w < writes.size(); ++w) {
+    SCOPED_TRACE("piece " + std::to_string(w));
+    EXPECT_LE(writes[w].size(), ReportPiece);
+    std::size_t size = 0;
+    while (next < entries.size() && size < writes[w].size()) size += entries[next++].size();
+    EXPECT_EQ(size, writes[w].size()) << "a piece ends inside an entry";
+    if (w + 1 < writes.size()) {
+      ASSERT_LT(next, entries.size());
+      EXPECT_GT(size + entries[next].size(), ReportPiece) << "the next entry would have fit";
+    }
+  }
+  EXPECT_EQ(next, entries.size());
   win::sys::Reset();
-  EXPECT_EQ(Close(), "ATTRIBUTE:  'SOUND'\r\nMESSAGE : FILE 's.wav' NOT FOUND\r\n");
+}
+
+// A piece that cannot be written is lost whole and the failure is kept for
+// the run to tell (it fails the run); the pieces after it still go.
+TEST_F(ReportEntries, AFailedWriteLosesItsPieceAndIsKept) {
+  Open();
+  RecordWrites();
+  win::sys::FailNth(win::sys::Call::Write, 2, ENOSPC);
+  const std::vector<std::string> entries = WriteEntries(2000);
+  const std::string written = Close();
+  EXPECT_TRUE(win::sys::FaultFired());
+  EXPECT_EQ(report.ReportWriteError, ENOSPC);
+  ASSERT_GE(writes.size(), 2u);  // the first piece and the ones after the lost one
+  std::string all;
+  for (const std::string& entry : entries) all += entry;
+  const std::size_t lost = all.size() - written.size();
+  EXPECT_GT(lost, 0u);
+  EXPECT_LE(lost, ReportPiece);
+  EXPECT_EQ(written, all.substr(0, writes[0].size()) + all.substr(writes[0].size() + lost));
+  win::sys::Reset();
+}
+
+// Through a message box: every box, whichever part of the program shows it,
+// finds the report on disk holding every entry written before it, and
+// none after it.
+class DiskAtEachBox : public win::ScriptedFrontEnd {
+ public:
+  explicit DiskAtEachBox(std::string report) : report_(std::move(report)) {}
+  int ShowMessageBox(win::HWND owner, const std::string& text, const std::string& caption,
+                     win::UINT type) override {
+    seen.push_back({caption, win::testing::ReadFile(report_)});
+    return ScriptedFrontEnd::ShowMessageBox(owner, text, caption, type);
+  }
+  struct Seen {
+    std::string caption;
+    std::string onDisk;
+  };
+  std::vector<Seen> seen;
+
+ private:
+  std::string report_;
+};
+
+// The report up to the end of the line that holds the last of the markers
+// (each looked for behind the one before).
+std::string Through(const std::string& report, std::initializer_list<const char*> markers) {
+  std::size_t at = 0;
+  for (const char* marker : markers) {
+    at = report.find(marker, at);
+    if (at == std::string::npos) return "marker " + std::string(marker) + " not in the report";
+  }
+  return report.substr(0, report.find("\r\n", at) + 2);
+}
+
+using ReportAtBoxes = testing::CheckRun;
+
+TEST_F(ReportAtBoxes, EveryBoxSeesEveryEntryWrittenBeforeIt) {
+  Write("other.ide", "<FILE><FRAME LABEL=\"X\"></FRAME><FRAME LABEL=\"X\"></FRAME></FILE>");
+  testing::PicFile pic;
+  pic.graphic = "lost.gif";
+  pic.count = 1;  // and no record: the read of the first fails
+  pic.neighbours = false;
+  Write("short.pic", pic.Bytes());
+  // The markup errors stand behind a SET, where the index build, which
+  // reads with '<', does not meet them.
+  Write("main.ide",
+        "<FILE><FRAME LABEL=\"ONE\">\n"
+        "<GRAPHIC BOARDNO=\"gone1.bmp\"><?SET MARKUPST=\"[\">\n"
+        "[ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG>\n"  // a 33-character name: a warning
+        "[GRAPHIC BOARDNO=\"gone2.bmp\">\n"
+        "[?DISPLAY TEXT=\"!other.ide!X\">\n"  // its index build finds X twice
+        "[GRAPHIC BOARDNO=\"gone3.bmp\">\n"
+        "[GRAPHIC BOARDNO=\"short.pic\">\n"  // its record cannot be read
+        "[GRAPHIC BOARDNO=\"gone4.bmp\">\n"
+        "[/FRAME></FRAME><FRAME LABEL=\"TWO\">\n"
+        "<GRAPHIC BOARDNO=\"gone5.bmp\"><?SET MARKUPST=\"[\">\n"
+        "[P A=1 B=1 C=1 D=1 E=1 F=1 G=1 H=1 I=1 J=1 K=1 L=1 M=1 N=1 O=1 P=1>\n"  // the end
+        "</FRAME></FILE>");
+  DiskAtEachBox boxes(Path("verify.lnk"));
+  win::SetFrontEnd(&boxes);
+  EXPECT_THROW(VerifyAll("main.ide", false), win::ProgramExit);
+  // The end came inside the walk: the report is still open.
+  win::_lclose(report.ReportFile);
+  report.ReportFile = win::HFILE_ERROR;
+  const std::string written = win::testing::ReadFile(Path("verify.lnk"));
+
+  const struct {
+    const char* caption;
+    std::string onDisk;
+  } expected[] = {
+      {"Processing Error", Through(written, {"gone1.bmp"})},
+      {"Duplicate Frame Label", Through(written, {"gone2.bmp"})},
+      {"", Through(written, {"gone3.bmp", "lost.gif", "NOTE"})},  // read failed
+      {"Processing Error", Through(written, {"gone5.bmp"})},      // sixteen attributes
+      {"", written},                                              // Unrecoverable Error!
+  };
+  ASSERT_EQ(boxes.seen.size(), std::size(expected));
+  for (std::size_t i = 0; i < boxes.seen.size(); ++i) {
+    SCOPED_TRACE("box " + std::to_string(i) + " " + boxes.seen[i].caption);
+    EXPECT_EQ(boxes.seen[i].caption, expected[i].caption);
+    EXPECT_EQ(boxes.seen[i].onDisk, expected[i].onDisk);
+  }
+  EXPECT_EQ(written.rfind(testing::FrameHeader("ONE") +
+                              testing::TagEntry(false, "GRAPHIC", "BOARDNO", "FILE", "gone1.bmp"),
+                          0),
+            0u);
+  EXPECT_NE(written.find("gone5.bmp"), std::string::npos);
+  win::SetFrontEnd(&frontEnd);
 }
 
 }  // namespace

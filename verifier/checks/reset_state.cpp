@@ -10,6 +10,7 @@
 namespace checks {
 
 void ResetState() {
+  DropGatheredReport();
   report = ReportState{};
   walk = WalkState{};
   hotspot = HotspotState{};
