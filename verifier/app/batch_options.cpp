@@ -37,6 +37,11 @@ const char* const VerifyUsage =
     "                        document's absolute path), not beside the documents\n"
     "  --report-dir DIR      the same for the reports proposed by default\n"
     "\n"
+    "Running:\n"
+    "  --jobs N              verify up to N documents side by side, in N processes\n"
+    "                        (default: one a core, at most 16); what is written,\n"
+    "                        shown and reported is as with --jobs 1, in order\n"
+    "\n"
     "Output:\n"
     "  --format FORMAT       what standard output carries: text (default), json,\n"
     "                        sarif, junit, github or html (one page: the map of\n"
@@ -120,6 +125,7 @@ enum OptionId : int {
   kReportDir,
   kQuiet,
   kNoProgress,
+  kJobs,
   kUnreachable,
   kHelp,
   kVersion,
@@ -140,6 +146,7 @@ const std::vector<win::CommandOption> kOptions = {
     {kReportDir, "report-dir", 0, true},
     {kQuiet, "quiet", 0, false},
     {kNoProgress, "no-progress", 0, false},
+    {kJobs, "jobs", 0, true},
     {kUnreachable, "unreachable", 0, false},
     {kHelp, "help", 'h', false},
     {kVersion, "version", 0, false},
@@ -173,6 +180,15 @@ ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOp
       case kQuiet: options->quiet = true; break;
       case kNoProgress: options->noProgress = true; break;
       case kUnreachable: options->unreachable = true; break;
+      case kJobs:
+        // More processes than this gain nothing on any machine and only
+        // take memory.
+        if (!AllDigits(value) || value.size() > 3 || std::stoi(value) < 1 || std::stoi(value) > 256) {
+          *error = "option '--jobs' takes a number of processes from 1 to 256, not '" + value + "'";
+          return ParseOutcome::Error;
+        }
+        options->jobs = std::stoi(value);
+        break;
       case kStart:
         if (!AllDigits(value)) {
           *error = "option '--start' takes a frame number, not '" + value + "'";

@@ -25,6 +25,8 @@ struct VerifyOptions {
   std::optional<std::string> reportDir;      // --report-dir DIR, as given
   bool quiet = false;                        // --quiet
   bool noProgress = false;                   // --no-progress
+  // --jobs N: runs side by side in at most N processes (default: one a core, at most 16).
+  std::optional<int> jobs;
   bool unreachable = false;                  // --unreachable
   // Nothing on standard output (the map command draws what the runs found).
   bool silent = false;

@@ -1,11 +1,14 @@
 #include "verifier/app/batch_verify.h"
 
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +23,8 @@
 #include "platform/exec.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "platform/process.h"
+#include "platform/sys.h"
 #include "verifier/app/baseline.h"
 #include "verifier/app/batch_options.h"
 #include "verifier/app/dialog_text.h"
@@ -27,6 +32,8 @@
 #include "verifier/app/line_table.h"
 #include "verifier/app/reason_lines.h"
 #include "verifier/app/main_window.h"
+#include "verifier/app/parallel_verify.h"
+#include "verifier/app/step_chains.h"
 #include "verifier/app/resources.h"
 #include "verifier/app/result_format.h"
 #include "verifier/app/verdict_line.h"
@@ -43,6 +50,7 @@
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/warnings.h"
+#include "verifier/support/support.h"
 
 namespace app {
 namespace {
@@ -72,6 +80,12 @@ struct BatchState {
   bool progressEnabled = false;
   bool progressShown = false;
   Clock::time_point progressTime{};
+  // In a worker of a parallel command: the run's own load is under way,
+  // and the renames seen before it (a build renames the index into place).
+  bool ownLoadOpen = false;
+  long renamesBefore = 0;
+  // The documents of the steps, as a parallel command names them.
+  std::vector<std::string> stepNames;
   // The graph of the set, when a map, the html page or --unreachable needs it.
   std::unique_ptr<GraphCollector> collector;
   SetGraph graph;
@@ -196,6 +210,45 @@ void NoteOutputError() {
   if (batch.outputError == EPIPE) checks::RequestStop(SIGPIPE);
 }
 
+// A finding put out, in the order of the runs: a verdict's standing comes
+// from the baseline as it is used up in that order, and a markup warning
+// already said for this run at the same place is not said again.
+void Publish(Finding finding) {
+  ClearProgress();
+  finding.document = static_cast<int>(batch.results.documents.size());
+  if (finding.severity == Severity::Warning) {
+    // Building the index and the walk both read every tag, so the load of a
+    // document without an index file shows a tag's box twice; as a finding
+    // it is said once.
+    for (const Finding& seen : batch.results.findings)
+      if (seen.severity == Severity::Warning && seen.document == finding.document &&
+          seen.code == finding.code && seen.file == finding.file &&
+          seen.where.line == finding.where.line && seen.where.column == finding.where.column)
+        return;
+  } else if (MatchesAnyPattern(batch.options.excludes, finding.target)) {
+    finding.standing = Standing::Excluded;
+  } else if (batch.baseline.Known(BaselineKeyOf(finding))) {
+    finding.standing = Standing::Known;
+  }
+  batch.results.findings.push_back(std::move(finding));
+  errno = 0;
+  // Out at once, a line at a time: a job cancelled or killed keeps every
+  // verdict printed so far.
+  if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
+    NoteOutputError();
+}
+
+// In a worker, a finding goes to the parent as it is made; the parent
+// judges it in order.
+void Made(const Finding& finding) {
+  if (!InWorker()) {
+    Publish(finding);
+    return;
+  }
+  batch.results.findings.push_back(finding);
+  WorkerSendFinding(finding);
+}
+
 void PrintVerdict(const checks::Verdict& verdict) {
   ClearProgress();
   Finding finding;
@@ -212,16 +265,7 @@ void PrintVerdict(const checks::Verdict& verdict) {
   finding.inDocumentHeader = run.InDocumentHeader;
   finding.pictureLink = verdict.pictureLink;
   finding.document = static_cast<int>(batch.results.documents.size());
-  if (MatchesAnyPattern(batch.options.excludes, finding.target))
-    finding.standing = Standing::Excluded;
-  else if (batch.baseline.Known(BaselineKeyOf(finding)))
-    finding.standing = Standing::Known;
-  batch.results.findings.push_back(finding);
-  errno = 0;
-  // Out at once, a line at a time: a job cancelled or killed keeps every
-  // verdict printed so far.
-  if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
-    NoteOutputError();
+  Made(finding);
 }
 
 // ---- markup warnings ----
@@ -273,17 +317,7 @@ void NoteWarning(const scanner::Warning& warning) {
   PlaceWarning(warning, finding);
   errno = 0;
   if (!warning.fatal) {
-    // Building the index and the walk both read every tag, so the load of a
-    // document without an index file shows a tag's box twice; as a finding
-    // it is said once.
-    for (const Finding& seen : batch.results.findings)
-      if (seen.severity == Severity::Warning && seen.document == finding.document &&
-          seen.code == finding.code && seen.file == finding.file &&
-          seen.where.line == finding.where.line && seen.where.column == finding.where.column)
-        return;
-    batch.results.findings.push_back(finding);
-    if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
-      NoteOutputError();
+    Made(finding);
     return;
   }
   std::fflush(stdout);
@@ -295,15 +329,56 @@ void NoteWarning(const scanner::Warning& warning) {
   last.verified.clear();  // what the run had reached is not known here
   last.reason = warning.text + " (" + std::to_string(finding.where.line) + ":" +
                 std::to_string(finding.where.column) + ")";
+  if (InWorker()) {
+    // The parent holds what the other runs found.
+    WorkerSendDocument(last);
+    WorkerSendFinish();
+    return;
+  }
   batch.format->Finish(batch.results, stdout);
   std::fflush(stdout);
 }
+
+// What stands for one document in the loads of parallel runs.
+std::string LoadKey(const std::string& displayName) {
+  std::string key = displayName;
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+long Renames() { return win::sys::CallCount(win::sys::Call::Rename); }
 
 // A load for a reference into another document, noting which one: its
 // warnings name it.
 int LoadNoting(char* name) {
   batch.loadingName = DisplayName(name);
-  return frameindex::LoadIdeFile(name);
+  if (!InWorker()) return frameindex::LoadIdeFile(name);
+  WorkerLoadBegin(LoadKey(batch.loadingName));
+  const long before = Renames();
+  const int loaded = frameindex::LoadIdeFile(name);
+  WorkerLoadEnd(loaded != 0 && Renames() != before);
+  return loaded;
+}
+
+// In a worker, the run's own load of its document is told like any other:
+// it begins as Start Verify is pressed and ends once the document is
+// loaded, or with the run when it could not be.
+void BeginOwnLoad() {
+  if (!InWorker()) return;
+  WorkerLoadBegin(LoadKey(batch.displayName));
+  batch.renamesBefore = Renames();
+  batch.ownLoadOpen = true;
+}
+
+void EndOwnLoad(bool loaded) {
+  if (!batch.ownLoadOpen) return;
+  batch.ownLoadOpen = false;
+  WorkerLoadEnd(loaded && Renames() != batch.renamesBefore);
+}
+
+void AfterOwnLoad() {
+  IndexLines();
+  EndOwnLoad(true);
 }
 
 // The frames the run walked, in order, from the start frame to the last
@@ -476,6 +551,7 @@ bool WalkedWhole() {
 
 // The frames nothing reaches, as warnings after every run's findings.
 void NoteUnreachable() {
+  if (batch.results.documents.empty()) return;  // nothing was verified: that was said
   if (!ReachabilityKnown(batch.graph)) {
     Complain("--unreachable: not every frame of the set was verified (a run ended early, or "
              "--start or --one-frame was given); no frame is judged unreachable");
@@ -489,6 +565,172 @@ void NoteUnreachable() {
   }
 }
 
+// ---- runs side by side (--jobs) ----
+
+// Set once the workers have done every step: the loop below then has
+// nothing left to do in this process.
+bool stepsDoneInParallel = false;
+
+// The number of processes when --jobs is not given: one a core this
+// process may run on, at most 16.
+int DefaultJobs() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  return std::clamp(count, 1, 16);
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What a step shares with other steps, which then have to run in order in
+// one process: its report, its entry in the list (a repeat presses Start
+// Verify again on it), and its document, both by the text a run compares
+// with the run before (the file header, a one-frame run's error count) and
+// as it stands on disk. A blank entry loads nothing and shares nothing.
+std::vector<std::string> StepKeys(win::HWND dialog, const Step& step, const std::string& entry,
+                                  const std::string& display) {
+  if (entry.find_first_not_of(" \t") == std::string::npos) return {};
+  std::vector<char> normal(entry.begin(), entry.end());
+  normal.push_back('\0');
+  NormalizeFileName(normal.data());
+  return {"report " + Lowered(DlgItemString(dialog, IDC_OUTPUTFILE)),
+          "entry " + std::to_string(step.entry), "text " + Lowered(normal.data()),
+          "document " + Lowered(display)};
+}
+
+void PutOut(const std::string& bytes) {
+  ClearProgress();
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0)
+    NoteOutputError();
+}
+
+void PutErr(const std::string& bytes) {
+  ClearProgress();
+  std::fflush(stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+}
+
+// A worker that died took its runs with it: each is a run that could not
+// be done, and says why.
+void StepLost(std::size_t step, const std::string& why) {
+  const std::string& name = batch.stepNames[step];
+  Complain(name + ": " + why);
+  DocumentOutcome lost;
+  lost.file = name;
+  lost.relative = FromStartDirectory(name);
+  lost.reason = why;
+  batch.results.documents.push_back(std::move(lost));
+  batch.failed = true;
+}
+
+// While runs go side by side, the progress line tells the run the output
+// has reached and how many are done.
+void ShowStepProgress(std::size_t done, std::size_t total) {
+  if (!batch.progressEnabled || done >= batch.stepNames.size()) return;
+  const Clock::time_point now = Clock::now();
+  if (batch.progressShown && now - batch.progressTime < std::chrono::milliseconds(100)) return;
+  batch.progressTime = now;
+  const std::string tail = ": " + std::to_string(done) + " of " + std::to_string(total) + " done";
+  std::string name = batch.stepNames[done];
+  const std::size_t room = static_cast<std::size_t>(TerminalWidth() - 1);
+  const std::size_t fixed = tail.size() + 10;
+  if (fixed + name.size() > room) {
+    const std::size_t keep = room > fixed + 3 ? room - fixed - 3 : 0;
+    name = "..." + name.substr(name.size() - std::min(keep, name.size()));
+  }
+  std::fputs(("\rxrefscan: " + name + tail + "\033[K").c_str(), stderr);
+  batch.progressShown = true;
+}
+
+// With more than one process allowed and steps that do not depend on each
+// other, the steps are done by workers and put out here in order; each
+// worker comes back from here to do its own steps in the loop of Drive.
+// Otherwise nothing is done here, and the loop does every step.
+void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, bool* documentNamed) {
+  stepsDoneInParallel = false;
+  const int jobs = batch.options.jobs.value_or(DefaultJobs());
+  // The graph of the set is gathered in this process as the runs go.
+  if (jobs < 2 || steps.size() < 2 || batch.collector) return;
+  const VerifyOptions& options = batch.options;
+  std::vector<std::vector<std::string>> keys;
+  bool named = false;
+  batch.stepNames.clear();
+  for (const Step& step : steps) {
+    // Selected as the run will select it: the report it proposes is the
+    // one the run writes.
+    if (!step.repeat) {
+      win::user::Select(dialog, IDC_FILELIST, step.entry);
+      if (options.output) win::SetDlgItemText(dialog, IDC_OUTPUTFILE, batch.outputName.c_str());
+      if (options.start) win::SetDlgItemText(dialog, IDC_STARTFRAME, options.start->c_str());
+    }
+    std::string entry;
+    ListEntryString(dialog, IDC_FILELIST, step.entry, &entry);
+    named = named || entry.find_first_not_of(" \t") != std::string::npos;
+    batch.stepNames.push_back(DisplayName(EntryName(dialog, step.entry, entry)));
+    keys.push_back(StepKeys(dialog, step, entry, batch.stepNames.back()));
+  }
+  const std::vector<StepChain> chains = ChainSteps(keys);
+  if (chains.size() < 2) return;
+
+  ParallelHooks hooks;
+  hooks.out = PutOut;
+  hooks.err = PutErr;
+  hooks.found = [](const Finding& finding) { Publish(finding); };
+  hooks.document = [](const DocumentOutcome& document) {
+    batch.results.documents.push_back(document);
+  };
+  hooks.finish = [] {
+    ClearProgress();
+    batch.format->Finish(batch.results, stdout);
+    std::fflush(stdout);
+  };
+  hooks.stepEnded = [](const StepResult& result) {
+    if (result.failed) batch.failed = true;
+  };
+  hooks.stepLost = StepLost;
+  hooks.exitProgram = [](int status) {
+    ClearProgress();
+    std::fflush(stdout);
+    win::ExitProgram(status);
+  };
+  hooks.progress = ShowStepProgress;
+  switch (RunChainsInParallel(chains, std::min<int>(jobs, static_cast<int>(chains.size())), hooks)) {
+    case ParallelOutcome::NotStarted:
+      return;
+    case ParallelOutcome::Worker:
+      // The parent draws the progress line; the worker's would be its own.
+      batch.progressEnabled = false;
+      batch.progressShown = false;
+      return;
+    case ParallelOutcome::Done:
+      ClearProgress();
+      stepsDoneInParallel = true;
+      *documentNamed = named;
+      return;
+  }
+}
+
+// Whether this process does the step: in a worker, the steps of its chain;
+// after the workers did them all, none.
+bool StepIsOurs(std::size_t step) {
+  if (InWorker()) return WorkerRunsStep(step);
+  return !stepsDoneInParallel;
+}
+
+// In a worker: the step is over; the parent learns how it ended.
+void StepEnds() {
+  if (!InWorker()) return;
+  StepResult result;
+  result.result = static_cast<int>(run.LastResult);
+  result.failed = run.LastResult != RunResult::Completed && run.LastResult != RunResult::Interrupted;
+  WorkerStepEnd(result, batch.results.documents.back());
+}
+
 void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
   batch.dialogRan = true;
   const VerifyOptions& options = batch.options;
@@ -499,8 +741,10 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
 
   const std::vector<Step> steps = AddFiles(dialog, frontEnd);
   bool documentNamed = false;
+  VerifyStepsInParallel(dialog, steps, &documentNamed);
   for (const Step& step : steps) {
     if (checks::StopRequested()) break;
+    if (!StepIsOurs(static_cast<std::size_t>(&step - steps.data()))) continue;
     if (!step.repeat) {
       win::user::Select(dialog, IDC_FILELIST, step.entry);
       // Put there by the program, not typed: the upper-case style does
@@ -517,14 +761,18 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     const unsigned long referencesBefore = checks::report.ReferencesChecked;
     if (batch.collector)
       batch.collector->BeginEntry(batch.displayName, FromStartDirectory(batch.displayName));
+    BeginOwnLoad();
     win::user::Click(dialog, IDC_STARTVERIFY);
+    EndOwnLoad(false);
     ClearProgress();
     NoteDocument(findingsBefore, referencesBefore);
     if (batch.collector) batch.collector->EndEntry(WalkedWhole());
     ExplainEarlyEnd(entry);
     if (run.LastResult != RunResult::Completed && run.LastResult != RunResult::Interrupted)
       batch.failed = true;
+    StepEnds();
   }
+  if (InWorker()) WorkerDone();
   // A mistyped or empty list must not pass for a clean set of documents.
   if (!documentNamed && !checks::StopRequested() && (!steps.empty() || !batch.failed)) {
     Complain(steps.empty() ? "no document to verify: the domain lists name none"
@@ -594,7 +842,7 @@ int RunVerify(const VerifyOptions& options, SetGraph* graph) {
       win::FrontEnd* previous;
       explicit Hooks(win::FrontEnd* own) : previous(win::SetFrontEnd(own)) {
         checks::SetVerdictSink(PrintVerdict);
-        run.AfterLoad = IndexLines;
+        run.AfterLoad = AfterOwnLoad;
         if (batch.collector) {
           run.AfterLoad = [] {
             IndexLines();
