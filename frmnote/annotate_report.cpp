@@ -1,5 +1,6 @@
 #include "frmnote/annotate_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -34,12 +35,12 @@ std::int64_t ReadErrorLine(const char* text, std::size_t length, std::size_t lin
 }
 
 std::size_t FindFrameForLine(const FrameTable& table, std::int64_t line) {
-  std::size_t found = 0;
-  for (std::size_t i = 0; i < table.records.size(); ++i) {
-    if (table.records[i].startLine > line) break;
-    found = i;
-  }
-  return found;
+  // The records stand in the order of their lines, each on a later line
+  // than the one before, so the first one behind `line` is found by halving.
+  const auto behind = std::upper_bound(
+      table.records.begin(), table.records.end(), line,
+      [](std::int64_t wanted, const FrameRecord& record) { return wanted < record.startLine; });
+  return behind == table.records.begin() ? 0 : static_cast<std::size_t>(behind - table.records.begin()) - 1;
 }
 
 bool WriteLabelLine(std::FILE* out, const FrameRecord& record) {

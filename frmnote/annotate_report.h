@@ -30,7 +30,8 @@ Annotation AnnotateReport(LineReader& report, std::FILE* out, const FrameTable& 
 std::int64_t ReadErrorLine(const char* text, std::size_t length, std::size_t lineAt);
 
 // Index of the last record whose start line is not greater than `line`; 0
-// when even the first one starts behind it.
+// when even the first one starts behind it. The records' start lines must
+// rise, as FindFrameLabels makes them.
 std::size_t FindFrameForLine(const FrameTable& table, std::int64_t line);
 
 // Writes "       ZUVA FRAME LABEL: " quote label quote " (frame starts on

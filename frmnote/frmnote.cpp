@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <memory>
+#include <new>
 
 #include "frmnote/annotate_report.h"
 #include "frmnote/frame_labels.h"
@@ -47,16 +48,16 @@ bool RemoveTemporary(const char* name, const FileId& id) {
 // Pass 1. Returns true with at least one record in `table` when pass 2 is to
 // run; otherwise the run is over (its message, if any, printed).
 bool ReadFrameLabels(const char* ideName, FrameTable& table, std::FILE* err) {
-  std::FILE* ide = OpenForReading(ideName);
-  if (ide == nullptr) {
+  const int ide = OpenForReading(ideName);
+  if (ide < 0) {
     CannotRead(err, ideName);
     return false;
   }
   std::fputs("\nFinding ZUVA frame labels ...", err);
   auto reader = std::make_unique<LineReader>();
-  reader->file = ide;
+  reader->fd = ide;
   LabelScan status = FindFrameLabels(*reader, table);
-  std::fclose(ide);
+  win::sys::Close(ide);
   switch (status) {
     case LabelScan::Done:
       return !table.records.empty();
@@ -102,22 +103,25 @@ std::FILE* CreateTemporary(const char* name, FileId* id) {
 // untouched and no temporary file of this run is left.
 bool WriteAnnotatedReport(const char* reportName, const char* temporaryName,
                           const FrameTable& table, FileId* temporary, std::FILE* err) {
-  std::FILE* report = OpenForReading(reportName);
-  if (report == nullptr) {
+  const int report = OpenForReading(reportName);
+  if (report < 0) {
     CannotRead(err, reportName);
     return false;
   }
-  std::FILE* out = CreateTemporary(temporaryName, temporary);
+  // The stream's own buffer would be small, and it must outlive the stream.
+  auto buffer = std::unique_ptr<char[]>(new (std::nothrow) char[kStreamBufferSize]);
+  std::FILE* out = buffer ? CreateTemporary(temporaryName, temporary) : nullptr;
   if (out == nullptr) {
-    std::fclose(report);
+    win::sys::Close(report);
     CannotWrite(err, temporaryName);
     return false;
   }
+  std::setvbuf(out, buffer.get(), _IOFBF, kStreamBufferSize);
   std::fputs("\n\nInserting frame labels into SGMLS output file ...", err);
   auto reader = std::make_unique<LineReader>();
-  reader->file = report;
+  reader->fd = report;
   Annotation status = AnnotateReport(*reader, out, table);
-  std::fclose(report);
+  win::sys::Close(report);
   // fclose does not tell of a write that failed in an earlier flush.
   bool written = std::fflush(out) == 0 && !std::ferror(out);
   bool closed = std::fclose(out) == 0 && written;

@@ -18,18 +18,16 @@ SystemCalls DefaultSystemCalls() {
 
 SystemCalls gSystem = DefaultSystemCalls();
 
-std::FILE* OpenForReading(const char* name) {
+int OpenForReading(const char* name) {
   const int fd = win::sys::Open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return -1;
   struct stat info;
   if (win::sys::Fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     win::sys::Close(fd);
     errno = EISDIR;
-    return nullptr;
+    return -1;
   }
-  std::FILE* file = win::sys::Stream(fd, "r");
-  if (file == nullptr) win::sys::Close(fd);
-  return file;
+  return fd;
 }
 
 }  // namespace frmnote

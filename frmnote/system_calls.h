@@ -20,9 +20,12 @@ SystemCalls DefaultSystemCalls();
 // `gSystem = DefaultSystemCalls()`.
 extern SystemCalls gSystem;
 
-// Opens `name` for reading as text, as a stream whose reads go through
-// win::sys. Returns nullptr when it cannot be opened or names a directory
-// (which could be opened and then not read); nothing is left open then.
-std::FILE* OpenForReading(const char* name);
+// The buffer of the stream FRMNOTE writes: one system call moves this much.
+inline constexpr std::size_t kStreamBufferSize = 128 * 1024;
+
+// Opens `name` for reading, through win::sys. Returns the descriptor, or -1
+// when it cannot be opened or names a directory (which could be opened and
+// then not read); nothing is left open then.
+int OpenForReading(const char* name);
 
 }  // namespace frmnote
