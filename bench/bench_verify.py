@@ -1,32 +1,53 @@
 #!/usr/bin/env python3
-"""A whole `xrefscan verify` run over the generated corpus, against grep and
-against other link checkers run on the corpus's HTML twin.
+"""Whole `xrefscan verify` runs over two generated corpora, against grep and
+against other link checkers run on the corpora's HTML twins.
 
-Prints, one a line:
-  ratio verify/grep X.XX           verify (index files built in the run) / grep -c '<FRAME'
-  ratio verify-indexed/grep X.XX   the same with the index files already there
-  ratio verify-json/verify X.XX    --format json / the text output, index files there
-                                   (the goal: at most 1.05)
-  verify-peak-rss-mb X             the largest resident size of a verify run
-  ratio PEER/verify X.XX           for each peer that ran and really checked the links
-  skip PEER: WHY                   for a peer that could not be installed or run
+The large document: out/bench/verify holds a 64 MB document with references
+into four others (bench/gen_corpus.py). The documentation set:
+out/bench/set holds 2,000 documents of 50 to 200 KB that refer into a hub
+and nine others each, verified through one domain list, and out/bench/set250
+the same shape with 250 documents (bench/gen_set.py). Each corpus is
+generated once and kept (delete its folder to generate it anew).
 
-The corpus is generated once (bench/gen_corpus.py) into out/bench/verify:
-a 64 MB document with references into four others. Peers are installed
-only when this runs as root: the npm package check-html-links into
-out/bench/peers, Debian's linkchecker with apt-get.
+Prints, one a line, each figure with its goal and whether it is met:
+  ratio verify/grep X.XX            the large document, index files built in
+                                    the run / grep -c '<FRAME' over the files
+  ratio verify-json/verify X.XX     --format json / the text output, index files there
+  ratio verify-indexed/grep X.XX    the large document with the index files there
+  verify-peak-rss-mb X              the largest resident size of one process
+                                    of a verify run (a worker, with --jobs)
+  ratio PEER/verify X.XX            for each peer that ran and really checked the links
+  ratio verify-set/grep X.XX        the set, index files there / grep over its documents
+  ratio verify-set-fresh/grep X.XX  the set without index files and reports
+                                    (both made in the run)
+  ratio set-scaling X.XX            time per document at 2,000 documents over
+                                    time per document at 250, both fresh
+  verify-set-peak-rss-mb X          as verify-peak-rss-mb, on the set
+  ratio check-html-links/verify-set X.XX  the peer on the set's twin
+  skip PEER: WHY                    for a peer that could not be installed or run
+and last a line naming the figures whose goal is not met.
+
+When `xrefscan verify --help` lists --jobs, every run is given
+`--jobs N` (N: BENCH_JOBS, otherwise the number of cores, at most 16), and
+the memory goal holds for each of its processes.
+
+Peers are installed only when this runs as root: the npm package
+check-html-links into out/bench/peers, Debian's linkchecker with apt-get.
 
 Environment: ZUVA_BUILD (the build directory), ZUVA_ROOT (the checkout);
-LINKCHECKER_LIMIT, the seconds LinkChecker gets (default 900). A peer
-stopped at its limit has not finished, so only a lower bound is printed
-("ratio linkchecker/verify >X.XX"), and only when it was seen checking.
+BENCH_JOBS (above); LINKCHECKER_LIMIT, the seconds LinkChecker gets on the
+large document (default 900), LINKCHECKER_SET_LIMIT the same on the set
+(default 120). A peer stopped at its limit has not finished, so only a lower
+bound is printed ("ratio linkchecker/verify >X.XX"), and only when it was
+seen checking. Timings are the best of several runs; their spread goes to
+standard error, for telling how loaded the machine was.
 """
 import csv
 import json
 import os
 import re
-import resource
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -34,20 +55,38 @@ import time
 ROOT = os.environ.get("ZUVA_ROOT") or os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("ZUVA_BUILD") or os.path.join(ROOT, "build")
 OUT = os.path.join(ROOT, "out", "bench", "verify")
+SET = os.path.join(ROOT, "out", "bench", "set")
+SET_SMALL = os.path.join(ROOT, "out", "bench", "set250")
 PEERS = os.path.join(ROOT, "out", "bench", "peers")
 OTHERS = ["other1", "other2", "other3", "other4"]
+SET_SEED = 1
+SET_COUNT = 2000
+SET_SMALL_COUNT = 250
 # Runs of grep and of verify take a fraction of a second and the machine
-# may be shared: the best of several runs is the figure. A peer takes
-# tens of seconds a run.
+# may be shared: the best of several runs is the figure. A run over the
+# whole set takes seconds, a peer tens of seconds.
 REPEAT = 9
+SET_REPEAT = 5
 PEER_REPEAT = 3
+SET_PEER_REPEAT = 2
+
+MISSED = []  # the figures whose goal is not met, for the last line
 
 
 def note(text):
     sys.stderr.write("bench_verify: %s\n" % text)
 
 
-# ---- the corpus ----
+def figure(name, value, op, goal, text=None):
+    """Prints NAME VALUE with its goal; remembers a goal that is not met."""
+    met = value <= goal if op == "<=" else value >= goal
+    if not met:
+        MISSED.append(name.split()[-1])
+    print("%s %s (goal %s %g: %s)" % (name, text or "%.2f" % value, op, goal,
+                                      "met" if met else "NOT MET"))
+
+
+# ---- the corpora ----
 
 def generate():
     if os.path.exists(os.path.join(OUT, "main.meta.json")):
@@ -62,23 +101,52 @@ def generate():
                    stdout=subprocess.DEVNULL)
 
 
+def generate_set(folder, count):
+    """Generates the set in folder unless it is there; returns its set.json."""
+    meta_path = os.path.join(folder, "set.json")
+    try:
+        with open(meta_path, encoding="utf-8") as f:
+            meta = json.load(f)
+        if meta.get("seed") == SET_SEED and meta.get("count") == count:
+            return meta
+    except (OSError, ValueError):
+        pass
+    note("generating a set of %d documents in %s" % (count, folder))
+    subprocess.run([sys.executable, os.path.join(ROOT, "bench", "gen_set.py"), "--seed",
+                    str(SET_SEED), "--count", str(count), "--out", folder], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(meta_path, encoding="utf-8") as f:
+        return json.load(f)
+
+
 def documents():
     return [os.path.join(OUT, n + ".ide") for n in ["main"] + OTHERS]
 
 
-def write_win_ini():
-    path = os.path.join(OUT, "win.ini")
+def write_win_ini(folder):
+    path = os.path.join(folder, "win.ini")
     with open(path, "w") as f:
         f.write("[Drives]\nZ=%s\n\n[ZUVA]\nApplDir=Z:\n" % os.path.join(ROOT, "product"))
     return path
 
 
+def jobs_option(xrefscan):
+    """(--jobs N, N) when the verify command takes --jobs, else ([], 1)."""
+    done = subprocess.run([xrefscan, "verify", "--help"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True)
+    if not re.search(r"^\s*--jobs\b", done.stdout, re.M):
+        return [], 1
+    n = int(os.environ.get("BENCH_JOBS") or min(os.cpu_count() or 1, 16))
+    return ["--jobs", str(n)], n
+
+
 # ---- measuring ----
 
-def run_once(cmd, stdout, env=None, timeout=None, stderr=subprocess.DEVNULL):
-    """Runs cmd; returns (seconds, peak RSS in KB, status or None when stopped)."""
+def run_once(cmd, stdout, env=None, timeout=None, stderr=subprocess.DEVNULL, cwd=OUT):
+    """Runs cmd; returns (seconds, peak RSS in KB, status or None when stopped).
+    The peak is that of the largest single process of the tree."""
     start = time.monotonic()
-    proc = subprocess.Popen(cmd, cwd=OUT, stdout=stdout, stderr=stderr,
+    proc = subprocess.Popen(cmd, cwd=cwd, stdout=stdout, stderr=stderr,
                             stdin=subprocess.DEVNULL, env=env)
     if timeout is None:
         # A blocking wait: polling would add up to a sleep's length to every
@@ -100,36 +168,60 @@ def run_once(cmd, stdout, env=None, timeout=None, stderr=subprocess.DEVNULL):
         time.sleep(0.2)
 
 
+def spread(what, times):
+    note("%-22s best %.3f s, median %.3f s, worst %.3f s of %d runs"
+         % (what, min(times), statistics.median(times), max(times), len(times)))
+
+
 # Output goes to a file: GNU grep stops at the first match when its output
 # is /dev/null.
-def best_of(cmd, output, before=None, env=None, expect=(0,)):
-    best, peak = None, 0
-    for _ in range(REPEAT):
+def best_of(what, cmd, output, before=None, env=None, expect=(0,), cwd=OUT, repeat=REPEAT):
+    times, peak = [], 0
+    for _ in range(repeat):
         if before:
             before()
         with open(output, "wb") as out:
-            seconds, rss, status = run_once(cmd, out, env)
+            seconds, rss, status = run_once(cmd, out, env, cwd=cwd)
         if status not in expect:
             raise SystemExit("bench_verify: %s exited with %s" % (" ".join(cmd), status))
-        best = seconds if best is None else min(best, seconds)
+        times.append(seconds)
         peak = max(peak, rss)
-    return best, peak
+    spread(what, times)
+    return min(times), peak
 
 
-def remove_index_files():
-    for name in os.listdir(OUT):
-        if name.lower().endswith(".frm"):
-            os.remove(os.path.join(OUT, name))
+def remove_made_files(folder, extensions=(".frm",)):
+    """What removes, before a run, the files of folder that runs make."""
+    def remove():
+        for name in os.listdir(folder):
+            if name.lower().endswith(extensions):
+                os.remove(os.path.join(folder, name))
+    return remove
 
 
-# ---- what the HTML twin holds, counted here without any peer ----
+def has_verdicts(path):
+    with open(path) as f:
+        if sum(1 for _ in f) == 0:
+            raise SystemExit("bench_verify: verify reported nothing not found in %s" % path)
 
-def broken_links():
+
+# ---- what an HTML twin holds, counted here without any peer ----
+
+def broken_links(folder, names):
     """Links of the twin whose file or anchor does not exist, and how many
-    distinct targets they name."""
+    distinct targets they name. Counted in a process of its own: a child
+    started by a process that once held the whole twin would carry that
+    process's peak into its own peak resident size."""
+    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--broken-links", folder]
+                          + names, stdout=subprocess.PIPE, check=True, text=True)
+    broken, targets = done.stdout.split()
+    return int(broken), int(targets)
+
+
+def count_broken_links(folder, names):
     ids, links = {}, []
-    for name in ["main"] + OTHERS:
-        with open(os.path.join(OUT, name + ".html"), encoding="ascii") as f:
+    for name in names:
+        with open(os.path.join(folder, name + ".html"), encoding="ascii") as f:
             text = f.read()
         ids[name + ".html"] = set(re.findall(r'\bid="([^"]*)"', text))
         links += [(name + ".html", target)
@@ -141,7 +233,7 @@ def broken_links():
         if path.endswith(".html"):
             missing = path not in ids or (anchor and anchor not in ids[path])
         else:
-            missing = not os.path.exists(os.path.join(OUT, path))
+            missing = not os.path.exists(os.path.join(folder, path))
         if missing:
             broken += 1
             targets.add((path, anchor))
@@ -149,51 +241,56 @@ def broken_links():
 
 
 # ---- peers ----
+#
+# Each gives (figure text, ratio or None): the text is printed as it is when
+# there is no ratio (a skip, or a void run).
 
 def is_root():
     return os.geteuid() == 0
 
 
-def check_html_links(verify_seconds, broken):
+def check_html_links(folder, verify_seconds, broken, name, repeat):
     expected = broken[0]
     tool = os.path.join(PEERS, "node_modules", ".bin", "check-html-links")
     if not os.path.exists(tool):
         if not is_root():
-            return "skip check-html-links: not installed (run as root to install it with npm)"
+            return "skip check-html-links: not installed (run as root to install it with npm)", None
         if shutil.which("npm") is None:
-            return "skip check-html-links: npm is not installed"
+            return "skip check-html-links: npm is not installed", None
         os.makedirs(PEERS, exist_ok=True)
         done = subprocess.run(["npm", "install", "--prefix", PEERS, "--no-audit", "--no-fund",
                                "--silent", "check-html-links"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if done.returncode != 0 or not os.path.exists(tool):
-            return "skip check-html-links: npm install failed"
+            return "skip check-html-links: npm install failed", None
     # It reads every .html file of the folder: the twins, and nothing else.
-    log = os.path.join(OUT, "check-html-links.txt")
-    best = None
-    for _ in range(PEER_REPEAT):
+    log = os.path.join(folder, "check-html-links.txt")
+    times = []
+    for _ in range(repeat):
         with open(log, "wb") as out:
-            seconds, _, status = run_once([tool, OUT], out, stderr=out)
+            seconds, _, status = run_once([tool, folder], out, stderr=out, cwd=folder)
         if status is None:
-            return "skip check-html-links: it did not finish"
-        best = seconds if best is None else min(best, seconds)
+            return "skip check-html-links: it did not finish", None
+        times.append(seconds)
+    spread("check-html-links", times)
     with open(log, encoding="utf-8", errors="replace") as f:
         report = f.read()
     found = re.search(r"used by (\d+) links", report)
     reported = int(found.group(1)) if found else 0
     if reported != expected:
         return ("void check-html-links: it reported %d broken links, the twin has %d"
-                % (reported, expected))
-    return "ratio check-html-links/verify %.2f" % (best / verify_seconds)
+                % (reported, expected)), None
+    ratio = min(times) / verify_seconds
+    return "ratio check-html-links/%s" % name, ratio
 
 
-def linkchecker(verify_seconds, broken):
+def linkchecker(folder, start_page, verify_seconds, broken, name, limit):
     # It checks each distinct URL once, so it reports broken targets.
     expected = broken[1]
     tool = shutil.which("linkchecker")
     if tool is None:
         if not is_root():
-            return "skip linkchecker: not installed (run as root to install it with apt-get)"
+            return "skip linkchecker: not installed (run as root to install it with apt-get)", None
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
         install = ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "linkchecker"]
         if subprocess.run(install, env=env, stdout=subprocess.DEVNULL,
@@ -204,21 +301,21 @@ def linkchecker(verify_seconds, broken):
                            stderr=subprocess.DEVNULL)
         tool = shutil.which("linkchecker")
         if tool is None:
-            return "skip linkchecker: apt-get install linkchecker failed"
+            return "skip linkchecker: apt-get install linkchecker failed", None
     # Without these it skips files above 1 MB without a word and does not
     # look at anchors at all.
-    rc = os.path.join(OUT, "linkcheckerrc")
+    rc = os.path.join(folder, "linkcheckerrc")
     with open(rc, "w") as f:
         f.write("[checking]\nmaxfilesizeparse=%d\nmaxfilesizedownload=%d\nthreads=10\n\n"
                 "[filtering]\ncheckextern=0\n\n[AnchorCheck]\n\n[output]\nstatus=0\n"
                 % (1 << 30, 1 << 30))
-    limit = float(os.environ.get("LINKCHECKER_LIMIT", "900"))
-    log = os.path.join(OUT, "linkchecker.csv")
+    log = os.path.join(folder, "linkchecker.csv")
     # LinkChecker drops root to nobody; the corpus and its log must be readable.
     with open(log, "wb") as out:
         seconds, _, status = run_once(
-            [tool, "-f", rc, "--no-warnings", "-o", "csv", "file://" + os.path.join(OUT, "main.html")],
-            out, timeout=limit, stderr=out)
+            [tool, "-f", rc, "--no-warnings", "-o", "csv",
+             "file://" + os.path.join(folder, start_page)],
+            out, timeout=limit, stderr=out, cwd=folder)
     errors = 0
     with open(log, encoding="utf-8", errors="replace") as f:
         # Its own messages (on standard error) come first; the table starts
@@ -231,34 +328,58 @@ def linkchecker(verify_seconds, broken):
         for row in rows:
             if valid < len(row) and row[valid] == "False":
                 errors += 1
+    label = "ratio linkchecker/%s" % name
     if status is None:
         if errors == 0:
-            return "void linkchecker: stopped after %.0f s before it reported any link" % seconds
-        return ("ratio linkchecker/verify >%.2f (stopped after %.0f s, %d of %d broken targets "
-                "reported by then)" % (seconds / verify_seconds, seconds, errors, expected))
+            return ("void linkchecker: stopped after %.0f s before it reported any link"
+                    % seconds), None
+        # A lower bound: it is met when even the bound reaches the goal.
+        ratio = seconds / verify_seconds
+        return label, ratio, (">%.2f (stopped after %.0f s, %d of %d broken targets "
+                              "reported by then)" % (ratio, seconds, errors, expected))
     if errors < expected:
         return ("void linkchecker: it reported %d broken targets, the twin has %d"
-                % (errors, expected))
-    return "ratio linkchecker/verify %.2f" % (seconds / verify_seconds)
+                % (errors, expected)), None
+    return label, seconds / verify_seconds
 
 
-def main():
-    xrefscan = os.path.join(BUILD, "bin", "xrefscan")
-    if not os.access(xrefscan, os.X_OK):
-        raise SystemExit("bench_verify: %s is not built" % xrefscan)
+def print_peer(result):
+    text, ratio = result[0], result[1]
+    if ratio is None:
+        print(text)
+        return
+    if len(result) > 2 and ratio < 100:
+        # Stopped before the bound reached the goal: whether it is met is
+        # not known.
+        MISSED.append(text.split()[-1] + " (unknown)")
+        print("%s %s (goal >= 100: not known, it was stopped too soon)" % (text, result[2]))
+        return
+    figure(text, ratio, ">=", 100, result[2] if len(result) > 2 else None)
+
+
+def memory(name, peak_kb, largest_bytes, workers):
+    goal = 2 * largest_bytes / (1 << 20) + 64
+    figure(name, peak_kb / 1024, "<=", goal, "%.1f" % (peak_kb / 1024))
+    if workers > 1:
+        note("%s: the goal is per process, %d workers" % (name, workers))
+
+
+# ---- the two corpora ----
+
+def bench_large_document(xrefscan, jobs, workers):
     generate()
-    env = dict(os.environ, WININI=write_win_ini())
+    env = dict(os.environ, WININI=write_win_ini(OUT))
     docs = documents()
 
-    grep, _ = best_of(["grep", "-c", "<FRAME"] + docs, os.path.join(OUT, "grep.txt"))
-    verify = [xrefscan, "verify", "--yes", "-o", os.path.join(OUT, "main.lnk"), docs[0]]
+    grep, _ = best_of("grep", ["grep", "-c", "<FRAME"] + docs, os.path.join(OUT, "grep.txt"))
+    verify = [xrefscan, "verify", "--yes"] + jobs + ["-o", os.path.join(OUT, "main.lnk"),
+                                                      docs[0]]
     verdicts = os.path.join(OUT, "verdicts.txt")
     # Status 2: the corpus has references that are not found, on purpose.
-    cold, rss_cold = best_of(verify, verdicts, before=remove_index_files, env=env, expect=(2,))
-    warm, rss_warm = best_of(verify, verdicts, env=env, expect=(2,))
-    with open(verdicts) as f:
-        if sum(1 for _ in f) == 0:
-            raise SystemExit("bench_verify: verify reported nothing not found")
+    cold, rss_cold = best_of("verify", verify, verdicts, before=remove_made_files(OUT),
+                             env=env, expect=(2,))
+    warm, rss_warm = best_of("verify-indexed", verify, verdicts, env=env, expect=(2,))
+    has_verdicts(verdicts)
 
     # The machine-read output against the text, both on warm runs: what
     # the format costs, apart from index building. The runs alternate, so
@@ -267,8 +388,8 @@ def main():
     json_out = os.path.join(OUT, "verdicts.json")
     text_best = json_best = None
     for _ in range(3):
-        t, _ = best_of(verify, verdicts, env=env, expect=(2,))
-        j, _ = best_of(as_json, json_out, env=env, expect=(2,))
+        t, _ = best_of("verify (text)", verify, verdicts, env=env, expect=(2,))
+        j, _ = best_of("verify --format json", as_json, json_out, env=env, expect=(2,))
         text_best = t if text_best is None else min(text_best, t)
         json_best = j if json_best is None else min(json_best, j)
     with open(json_out) as f:
@@ -277,17 +398,82 @@ def main():
         except ValueError as e:
             raise SystemExit("bench_verify: --format json wrote no JSON document: %s" % e)
 
-    largest = max(os.path.getsize(d) for d in docs) / (1 << 20)
-    print("ratio verify/grep %.2f" % (cold / grep))
-    print("ratio verify-json/verify %.2f" % (json_best / text_best))
+    figure("ratio verify/grep", cold / grep, "<=", 5)
+    figure("ratio verify-json/verify", json_best / text_best, "<=", 1.05)
     print("ratio verify-indexed/grep %.2f" % (warm / grep))
-    print("verify-peak-rss-mb %.1f" % (max(rss_cold, rss_warm) / 1024))
-    note("verify %.3f s (indexed %.3f s), grep %.3f s; memory goal %.0f MB"
-         % (cold, warm, grep, 2 * largest + 64))
+    memory("verify-peak-rss-mb", max(rss_cold, rss_warm), max(os.path.getsize(d) for d in docs),
+           workers)
+    note("verify %.3f s (indexed %.3f s), grep %.3f s" % (cold, warm, grep))
+    sys.stdout.flush()
 
-    expected = broken_links()
-    print(check_html_links(warm, expected))
-    print(linkchecker(warm, expected))
+    expected = broken_links(OUT, ["main"] + OTHERS)
+    # Against the run with the index files there: a peer keeps no index.
+    print_peer(check_html_links(OUT, warm, expected, "verify", PEER_REPEAT))
+    sys.stdout.flush()
+    limit = float(os.environ.get("LINKCHECKER_LIMIT", "900"))
+    print_peer(linkchecker(OUT, "main.html", warm, expected, "verify", limit))
+    sys.stdout.flush()
+
+
+def verify_set(xrefscan, jobs, folder, count, repeat):
+    """(fresh seconds, indexed seconds, peak RSS KB, grep seconds, set.json)."""
+    meta = generate_set(folder, count)
+    env = dict(os.environ, WININI=write_win_ini(folder))
+    with open(os.path.join(folder, "set.lst")) as f:
+        docs = [line.strip() for line in f if line.strip()]
+    grep, _ = best_of("grep (%d)" % count, ["grep", "-c", "<FRAME"] + docs,
+                      os.path.join(folder, "grep.txt"), cwd=folder)
+    # No -o: each entry writes its own report beside its document, as a
+    # set is verified, and as lets --jobs run entries side by side.
+    verify = [xrefscan, "verify", "--yes"] + jobs + ["set.lst"]
+    verdicts = os.path.join(folder, "verdicts.txt")
+    # Fresh is the set as a clean checkout has it: no index files and no
+    # reports. Indexed is the set verified again: both are there.
+    fresh, rss_fresh = best_of("verify-set-fresh (%d)" % count, verify, verdicts,
+                               before=remove_made_files(folder, (".frm", ".lnk")), env=env,
+                               expect=(2,), cwd=folder, repeat=repeat)
+    warm, rss_warm = best_of("verify-set (%d)" % count, verify, verdicts, env=env,
+                             expect=(2,), cwd=folder, repeat=repeat)
+    has_verdicts(verdicts)
+    return fresh, warm, max(rss_fresh, rss_warm), grep, meta
+
+
+def bench_set(xrefscan, jobs, workers):
+    fresh, warm, rss, grep, meta = verify_set(xrefscan, jobs, SET, SET_COUNT, SET_REPEAT)
+    small_fresh, _, _, _, _ = verify_set(xrefscan, jobs, SET_SMALL, SET_SMALL_COUNT, REPEAT)
+    figure("ratio verify-set/grep", warm / grep, "<=", 5)
+    figure("ratio verify-set-fresh/grep", fresh / grep, "<=", 8)
+    figure("ratio set-scaling", (fresh / SET_COUNT) / (small_fresh / SET_SMALL_COUNT), "<=", 1.2)
+    largest = max(d["bytes"] for d in meta["documents"].values())
+    memory("verify-set-peak-rss-mb", rss, largest, workers)
+    note("set of %d: fresh %.3f s, indexed %.3f s, grep %.3f s; set of %d fresh %.3f s"
+         % (SET_COUNT, fresh, warm, grep, SET_SMALL_COUNT, small_fresh))
+    sys.stdout.flush()
+
+    names = [n[:-len(".ide")] for n in open(os.path.join(SET, "set.lst")).read().split()]
+    expected = broken_links(SET, names)
+    print_peer(check_html_links(SET, warm, expected, "verify-set", SET_PEER_REPEAT))
+    sys.stdout.flush()
+    limit = float(os.environ.get("LINKCHECKER_SET_LIMIT", "120"))
+    print_peer(linkchecker(SET, "hub.html", warm, expected, "verify-set", limit))
+    sys.stdout.flush()
+
+
+def main():
+    if sys.argv[1:2] == ["--broken-links"]:
+        print("%d %d" % count_broken_links(sys.argv[2], sys.argv[3:]))
+        return 0
+    xrefscan = os.path.join(BUILD, "bin", "xrefscan")
+    if not os.access(xrefscan, os.X_OK):
+        raise SystemExit("bench_verify: %s is not built" % xrefscan)
+    jobs, workers = jobs_option(xrefscan)
+    note("verify runs with %s" % (" ".join(jobs) if jobs else "no --jobs (not offered)"))
+    bench_large_document(xrefscan, jobs, workers)
+    bench_set(xrefscan, jobs, workers)
+    if MISSED:
+        print("goals not met (verify): %s" % ", ".join(MISSED))
+    else:
+        print("goals met (verify): all")
     return 0
 
 
