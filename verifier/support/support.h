@@ -35,6 +35,15 @@ constexpr char LowerAscii(char c) {
 // the link checks compare names of tags, instructions and attributes, and
 // how file names are compared.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
+// The same for two NUL-terminated texts, neither measured first: the
+// checks compare every name they meet with a few fixed words, and most
+// differ in their first byte.
+inline bool EqualIgnoringCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (UpperAscii(*a) != UpperAscii(*b)) return false;
+    if (*a == '\0') return true;
+  }
+}
 
 // A-Z to a-z and '\' to '/', in place.
 void NormalizeFileName(char* text);
