@@ -10,10 +10,11 @@ CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVA_WERROR=ON
 
 # Debian packages the programs, their man pages and the stand-in converters
 # need; then those the tests, the benchmarks and the package build add.
-BUILD_PACKAGES := cmake g++ make libfinal-dev libgpm-dev netpbm python3 nlohmann-json3-dev scdoc
+BUILD_PACKAGES := cmake g++ make libfinal-dev libgpm-dev netpbm python3 nlohmann-json3-dev scdoc \
+                  graphviz
 PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev \
             tmux clang python3-jsonschema python3-junitparser python3-yaml \
-            debhelper dpkg-dev fakeroot lintian man-db bash-completion
+            debhelper dpkg-dev fakeroot lintian man-db bash-completion chromium
 # Commands a package provides, asked for only when the command is missing:
 # a Node.js from elsewhere brings its own npm, which Debian's npm conflicts with.
 COMMANDS := npm

@@ -56,6 +56,13 @@ echo
 echo "== Messages (standard error)"
 cat "$sample/messages.txt"
 echo
+# The map of the set, when Graphviz is there to lay it out.
+if (cd "$sample" && "$xrefscan" map -o "$sample/map.svg" "$sample/docs/docs.lst") 2>"$sample/map-messages.txt"; then
+  echo "== Map of the set: $sample/map.svg"
+else
+  echo "== No map of the set: $(tail -n 1 "$sample/map-messages.txt")"
+fi
+echo
 case $status in
   0) echo "xrefscan verify: every reference was found (status 0)" ;;
   2) echo "xrefscan verify: some references were not found (status 2), as the sample intends" ;;

@@ -34,6 +34,7 @@ body{font-family:system-ui,sans-serif;margin:0;color:#222}
 header{padding:12px 20px;background:#f3f3f3;border-bottom:1px solid #ccc}
 h1{font-size:18px;margin:0 0 4px}
 .counts span{margin-right:18px}
+.legend{font-size:12px;margin-top:4px}.legend b{font-weight:normal;margin-right:14px}
 #map{position:relative;height:60vh;border-bottom:1px solid #ccc;overflow:hidden;background:#fff;cursor:grab}
 #map svg{width:100%;height:100%}
 #map .tools{position:absolute;right:10px;top:10px;z-index:2}
@@ -119,7 +120,13 @@ class HtmlFormat : public ResultFormat {
     page += "<span id=\"count-not-found\">" + std::to_string(rows.notFound) + " not found</span>";
     page += "<span id=\"count-unreachable\">" + std::to_string(rows.unreachable) +
             " frames unreachable</span>";
-    page += "<span>" + Escaped(results.startDirectory) + "</span></div></header>\n";
+    page += "<span>" + Escaped(results.startDirectory) + "</span></div>";
+    page += "<div class=\"legend\"><b style=\"color:#000\">&#8594; link</b> "
+            "<b style=\"color:#00f\">&#8594; cross-document</b> "
+            "<b style=\"color:#006400\">&#8594; hotspot</b> "
+            "<b style=\"color:#800080\">&#8594; DISPLAY TEXT</b> "
+            "<b style=\"color:#f00\">&#8594; broken</b> "
+            "<b style=\"color:#ff8c00\">&#9633; unreachable frame</b></div></header>\n";
     page += MapSection();
     page += "<main>\n<div class=\"filters\"><label>Kind <select id=\"filter-kind\">"
             "<option value=\"\">all</option><option value=\"not-found\">not found</option>"

@@ -70,7 +70,11 @@ EdgeKind KindOf(const checks::Verdict& verdict, bool otherDocument) {
   if (otherDocument) return EdgeKind::CrossDocument;
   if (verdict.kind == checks::EntryKind::File) return EdgeKind::File;
   if (verdict.tag == "HOTSPOT" && verdict.attribute.empty()) return EdgeKind::Hotspot;
-  if (EqualIgnoringCase(verdict.tag, "DISPLAY")) return EdgeKind::DisplayText;
+  // A frame a picture link file names (its NEXT or PREVIOUS) is a link,
+  // whichever tag named the picture.
+  if (EqualIgnoringCase(verdict.tag, "DISPLAY") &&
+      (EqualIgnoringCase(verdict.attribute, "TEXT") || EqualIgnoringCase(verdict.attribute, "TEXTBLK")))
+    return EdgeKind::DisplayText;
   return EdgeKind::Link;
 }
 
