@@ -14,7 +14,7 @@ TEST(VerifyOptionsTest, EveryOptionReachesItsField) {
   ASSERT_EQ(ParseVerifyArguments({"--format=sarif", "--exclude", "sounds/*", "a.ide",
                                   "--exclude=*.WAV", "--baseline", "b.json",
                                   "--write-baseline=nb.json", "--index-dir", "ix",
-                                  "--report-dir=rp", "--quiet", "--no-progress"},
+                                  "--report-dir=rp", "--quiet", "--no-progress", "--jobs=3"},
                                  &options, &error),
             ParseOutcome::Run)
       << error;
@@ -26,6 +26,7 @@ TEST(VerifyOptionsTest, EveryOptionReachesItsField) {
   expected.indexDir = "ix";
   expected.reportDir = "rp";
   expected.quiet = expected.noProgress = true;
+  expected.jobs = 3;
   expected.files = {"a.ide"};
   EXPECT_EQ(options, expected);
 
@@ -42,9 +43,9 @@ TEST(VerifyOptionsTest, AWrongValueSaysWhatWasExpected) {
     const char* error;
   } cases[] = {
       {{"--format", "xml", "a.ide"},
-       "option '--format' takes text, json, sarif, junit or github, not 'xml'"},
+       "option '--format' takes text, json, sarif, junit, github or html, not 'xml'"},
       {{"--format=JSON", "a.ide"},
-       "option '--format' takes text, json, sarif, junit or github, not 'JSON'"},
+       "option '--format' takes text, json, sarif, junit, github or html, not 'JSON'"},
       {{"--exclude=", "a.ide"}, "option '--exclude' takes a pattern, not an empty one"},
       {{"--baseline", "", "a.ide"}, "option '--baseline' takes a file name, not an empty one"},
       {{"--write-baseline=", "a.ide"},
@@ -52,6 +53,11 @@ TEST(VerifyOptionsTest, AWrongValueSaysWhatWasExpected) {
       {{"--index-dir=", "a.ide"}, "option '--index-dir' takes a directory, not an empty one"},
       {{"--report-dir", "", "a.ide"}, "option '--report-dir' takes a directory, not an empty one"},
       {{"--quiet=yes", "a.ide"}, "option '--quiet' takes no value"},
+      {{"--jobs", "0", "a.ide"}, "option '--jobs' takes a number of processes from 1 to 256, not '0'"},
+      {{"--jobs=257", "a.ide"}, "option '--jobs' takes a number of processes from 1 to 256, not '257'"},
+      {{"--jobs=-2", "a.ide"}, "option '--jobs' takes a number of processes from 1 to 256, not '-2'"},
+      {{"--jobs", "99999999999", "a.ide"},
+       "option '--jobs' takes a number of processes from 1 to 256, not '99999999999'"},
       {{"a.ide", "--exclude"}, "option '--exclude' needs a value"},
   };
   for (const Case& c : cases) {
