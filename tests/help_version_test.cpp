@@ -39,7 +39,7 @@ TEST(HelpVersionTest, EachProgramAnswersAndTouchesNothing) {
       {"xrefscan", {"verify", "a.ide", "--version"}, 0, "xrefscan 1.0.0\n", ""},
       {"xrefscan", {"--bogus"}, 1, "", "xrefscan: unknown command '--bogus'\nTry 'xrefscan --help'.\n"},
       {"xrefscan", {"verify", "--format", "xml", "a.ide"}, 1, "",
-       "xrefscan verify: option '--format' takes text, json, sarif, junit or github, not 'xml'\n"
+       "xrefscan verify: option '--format' takes text, json, sarif, junit, github or html, not 'xml'\n"
        "Try 'xrefscan verify --help'.\n"},
       {"pixforge", {"--help"}, 0, "usage: pixforge ", ""},
       {"pixforge", {"--version"}, 0, "pixforge 1.0.0\n", ""},
