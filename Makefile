@@ -14,7 +14,7 @@ BUILD_PACKAGES := cmake g++ make libfinal-dev libgpm-dev netpbm python3 nlohmann
                   graphviz
 PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev \
             tmux clang python3-jsonschema python3-junitparser python3-yaml \
-            debhelper dpkg-dev fakeroot lintian man-db bash-completion chromium
+            debhelper dpkg-dev fakeroot lintian man-db bash-completion chromium neovim
 # Commands a package provides, asked for only when the command is missing:
 # a Node.js from elsewhere brings its own npm, which Debian's npm conflicts with.
 COMMANDS := npm

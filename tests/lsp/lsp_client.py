@@ -31,6 +31,7 @@ class Client:
         self.buffer = b""
         self.next_id = 1
         self.seen = []  # every message received, in order
+        self.unclaimed = []  # received, and not yet taken by a wait
 
     # ---- bytes ----
 
@@ -91,11 +92,17 @@ class Client:
         self.send(message)
 
     def wait_for(self, test, timeout=10.0):
+        """The first message, received or still to come, that passes test;
+        the others stay for later waits."""
+        for i, message in enumerate(self.unclaimed):
+            if test(message):
+                return self.unclaimed.pop(i)
         deadline = time.monotonic() + timeout
         while True:
             message = self.receive(max(0.01, deadline - time.monotonic()))
             if test(message):
                 return message
+            self.unclaimed.append(message)
 
     def diagnostics(self, path, timeout=10.0):
         target = uri(path)

@@ -105,7 +105,6 @@ void NoteWarning(const scanner::Warning& warning) {
   finding.code = warning.code;
   finding.message = here ? message : "the document " + context->loading +
                                          " that a reference loads ends the run: " + message;
-  if (warning.fatal) finding.message = "Unrecoverable Error! " + finding.message;
   // Building the index and the walk both read every tag: said once.
   for (const CheckFinding& seen : context->result->findings)
     if (seen.warning && seen.code == finding.code && seen.offset == finding.offset) return;
@@ -206,6 +205,7 @@ CheckResult CheckDocument(const std::string& nativeName, const OverlayFunction& 
       result.completed = true;
     } catch (const win::ProgramExit&) {
       ended = true;
+      result.ended = true;
       result.failure = "the run ended on an unrecoverable markup error";
     }
   }

@@ -25,6 +25,7 @@ struct CheckFinding {
 struct CheckResult {
   bool loaded = false;             // the document itself loaded
   bool completed = false;          // every frame was walked
+  bool ended = false;              // by an unrecoverable markup error, a finding of its own
   std::string failure;             // why not, in words for the user
   std::vector<CheckFinding> findings;
   std::vector<std::string> others;  // native names of the other documents the run loaded

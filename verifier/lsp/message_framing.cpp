@@ -64,11 +64,11 @@ long long LengthOf(std::string_view headers, std::string* error) {
   return length;
 }
 
-// Where a line that starts a Content-Length header begins, at or after
-// from, or npos.
+// Where the next Content-Length header begins, at or after from, or npos.
+// Looked for anywhere, not only at a line's start: the bytes before it are
+// the rest of a message whose length was not known.
 std::size_t NextHeaderStart(const std::string& buffer, std::size_t from) {
   for (std::size_t at = from; at < buffer.size(); ++at) {
-    if (at != from && buffer[at - 1] != '\n') continue;
     const std::size_t room = buffer.size() - at;
     const std::size_t n = room < kLengthField.size() ? room : kLengthField.size();
     if (EqualFolded(std::string_view(buffer).substr(at, n), kLengthField.substr(0, n)))

@@ -16,8 +16,8 @@ class MessageReader {
   explicit MessageReader(int fd) : fd_(fd) {}
 
   // The next message. After Malformed the reader has passed over the bad
-  // header block and what follows it up to the next line that starts a
-  // Content-Length header, so that the next call finds the next message.
+  // header block and what follows it up to the next Content-Length
+  // header, so that the next call finds the next message.
   // A body cut short by the end of the input is End.
   ReadOutcome Next(std::string* body, std::string* error);
   // Whether bytes are waiting in the reader's own buffer (a poll on the

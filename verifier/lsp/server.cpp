@@ -453,7 +453,7 @@ void Server::Check(OpenDocument& doc) {
   doc.others = result.others;
   const TextPositions positions(doc.text);
   Json diagnostics = Json::array();
-  if (!result.loaded)
+  if (!result.loaded && !result.ended)
     diagnostics.push_back({{"range", RangeJson(positions, 0, 0)},
                            {"severity", 1},
                            {"source", "xrefscan"},

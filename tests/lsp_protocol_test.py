@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""`xrefscan lsp` driven by bytes through a pipe: the framing, the answers
+to malformed input (the server goes on), the lifecycle, and diagnostics
+that equal what `xrefscan verify` says, with no file written by the server.
+
+    python3 tests/lsp_protocol_test.py SOURCE_DIR BINARY_DIR
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.getcwd()
+BINARY = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else os.path.join(SOURCE, "build")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "lsp"))
+from lsp_client import Client, frame, uri  # noqa: E402
+
+XREFSCAN = os.path.join(BINARY, "bin", "xrefscan")
+
+
+class Sample:
+    """A copy of the sample set, with its WIN.INI and picture link file."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="lsp-")
+        self.docs = os.path.join(self.dir, "docs")
+        shutil.copytree(os.path.join(SOURCE, "examples"), self.docs)
+        subprocess.run([sys.executable, os.path.join(SOURCE, "examples", "make-piclink.py"),
+                        os.path.join(self.docs, "pictures", "tour.pic")], check=True)
+        self.winini = os.path.join(self.dir, "win.ini")
+        with open(self.winini, "w") as f:
+            f.write("[Drives]\nZ=%s\nS=%s\n\n[ZUVA]\nApplDir=Z:\nSAMPLE=S:\n"
+                    % (os.path.join(SOURCE, "product"), self.docs))
+        self.env = dict(os.environ, WININI=self.winini)
+
+    def path(self, name):
+        return os.path.join(self.docs, name)
+
+    def write(self, name, text):
+        with open(self.path(name), "w", newline="") as f:
+            f.write(text)
+
+    def snapshot(self):
+        """Every name under the directory with its size and times."""
+        seen = {}
+        for top, dirs, files in os.walk(self.dir):
+            for name in dirs + files:
+                full = os.path.join(top, name)
+                st = os.lstat(full)
+                seen[full] = (st.st_size, st.st_mtime_ns, st.st_mode)
+        return seen
+
+    def client(self, options=None):
+        c = Client(XREFSCAN, self.docs, self.env)
+        c.initialize(self.docs, options)
+        return c
+
+    def remove(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Base(unittest.TestCase):
+    def setUp(self):
+        self.sample = Sample()
+        self.clients = []
+
+    def tearDown(self):
+        for c in self.clients:
+            c.kill()
+        self.sample.remove()
+
+    def client(self, options=None):
+        c = self.sample.client(options)
+        self.clients.append(c)
+        return c
+
+    def raw_client(self):
+        c = Client(XREFSCAN, self.sample.docs, self.sample.env)
+        self.clients.append(c)
+        return c
+
+
+class Framing(Base):
+    def test_messages_split_and_joined_arrive_whole(self):
+        c = self.raw_client()
+        first = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "initialize",
+                            "params": {"capabilities": {}}}).encode()
+        # One message a byte at a time, its header in lower case with an
+        # extra header.
+        data = b"content-length: %d\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n" \
+            % len(first) + first
+        for i in range(len(data)):
+            c.write(data[i:i + 1])
+        self.assertIn("capabilities", c.receive()["result"])
+        # Two requests in one write.
+        two = b"".join(frame(json.dumps({"jsonrpc": "2.0", "id": n, "method": "textDocument/hover",
+                                         "params": {"textDocument": {"uri": uri(self.sample.path("manual.ide"))},
+                                                    "position": {"line": 0, "character": 0}}}).encode())
+                       for n in (2, 3))
+        c.write(two)
+        self.assertEqual([c.receive()["id"], c.receive()["id"]], [2, 3])
+
+    def test_malformed_input_gets_the_protocol_error_and_the_server_goes_on(self):
+        doc = {"textDocument": {"uri": uri(self.sample.path("manual.ide"))},
+               "position": {"line": 0, "character": 0}}
+        cases = [
+            # what is sent, the error code expected, whether the answer has the id
+            (b"Content-Length: 5\r\n\r\n{bad}", -32700, False),
+            (b"Content-Length: 3\r\n\r\n[1]", -32600, False),
+            (b"Content-Type: text/plain\r\n\r\n{}", -32700, False),
+            (b"Content-Length: twelve\r\n\r\n{}", -32700, False),
+            (frame(b'{"jsonrpc":"2.0","id":7}'), -32600, True),
+            (frame(b'{"jsonrpc":"2.0","id":7,"method":"no/such"}'), -32601, True),
+            (frame(json.dumps({"jsonrpc": "2.0", "id": 7, "method": "textDocument/definition",
+                               "params": {"textDocument": {}}}).encode()), -32602, True),
+            (frame(json.dumps({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover",
+                               "params": dict(doc, position={"line": -1, "character": 0})}).encode()),
+             -32602, True),
+            (frame(b'{"jsonrpc":"2.0","id":7,"method":"initialize","params":{}}'), -32600, True),
+        ]
+        c = self.client()
+        for sent, code, with_id in cases:
+            with self.subTest(sent=sent):
+                c.write(sent)
+                answer = c.wait_for(lambda m: "error" in m or m.get("id") == 7)
+                self.assertEqual(answer["error"]["code"], code, answer)
+                self.assertEqual(answer["id"], 7 if with_id else None)
+                # The server still answers.
+                self.assertIn("result", c.request("textDocument/hover", doc))
+        self.assertEqual(c.finish(), 0)
+
+    def test_lifecycle(self):
+        doc = {"textDocument": {"uri": uri(self.sample.path("manual.ide"))},
+               "position": {"line": 0, "character": 0}}
+        c = self.raw_client()
+        # Before initialize a request is refused, and a notification ignored.
+        self.assertEqual(c.request("textDocument/hover", doc)["error"]["code"], -32002)
+        c.initialize(self.sample.docs)
+        self.assertIsNone(c.request("shutdown")["result"])
+        self.assertEqual(c.request("textDocument/hover", doc)["error"]["code"], -32600)
+        c.notify("exit")
+        self.assertEqual(c.wait_exit(), 0)
+        # exit without shutdown, and an input that ends, are status 1.
+        c = self.client()
+        c.notify("exit")
+        self.assertEqual(c.wait_exit(), 1)
+        c = self.client()
+        self.assertEqual(c.wait_exit(), 1)
+
+
+def verify_lines(sample, name):
+    """`xrefscan verify`'s verdicts and warnings for one document, in a copy
+    of the sample of its own (verify writes index files and a report)."""
+    other = Sample()
+    shutil.rmtree(other.docs)
+    shutil.copytree(sample.docs, other.docs)
+    try:
+        run = subprocess.run([XREFSCAN, "verify", "--yes", "-o", os.path.join(other.dir, "r.lnk"),
+                              other.path(name)], cwd=other.docs, env=other.env,
+                             capture_output=True, text=True, timeout=60)
+        lines = []
+        for line in run.stdout.splitlines():
+            place, _, rest = line.partition(": ")
+            _, row, col = place.rsplit(":", 2)
+            severity, _, message = rest.partition(": ")
+            lines.append((int(row) - 1, int(col) - 1, severity, message))
+        return lines
+    finally:
+        other.remove()
+
+
+def diagnostic_lines(diagnostics):
+    return [(d["range"]["start"]["line"], d["range"]["start"]["character"],
+             "error" if d["severity"] == 1 else "warning", d["message"]) for d in diagnostics]
+
+
+class Diagnostics(Base):
+    def test_an_open_document_has_the_verdicts_of_verify_and_nothing_is_written(self):
+        self.sample.write("warned.ide", '<FILE>\n<FRAME LABEL="A" NEXT="B">\n<?PLAY SOUND="none.wav">\n'
+                          '<FRAME LABEL="B">\n<B>x</%s>\n</FRAME>\n</FILE>\n' % ("E" * 36))
+        before = self.sample.snapshot()
+        c = self.client()
+        for name in ("manual.ide", "warned.ide"):
+            with self.subTest(name=name):
+                c.open(self.sample.path(name))
+                got = diagnostic_lines(c.diagnostics(self.sample.path(name)))
+                expected = verify_lines(self.sample, name)
+                self.assertTrue(expected)
+                if name == "warned.ide":
+                    self.assertTrue([line for line in expected if line[2] == "warning"])
+                self.assertEqual(sorted(got), sorted(expected))
+        self.assertEqual(c.finish(), 0)
+        # No index file, no report, nothing touched.
+        self.assertEqual(self.sample.snapshot(), before)
+
+    def test_unsaved_text_is_checked_and_changes_reach_the_documents_that_refer_to_it(self):
+        c = self.client({"debounceMs": 20})
+        manual, tutorial = self.sample.path("manual.ide"), self.sample.path("tutorial.ide")
+        before = self.sample.snapshot()
+        c.open(manual)
+        base = c.diagnostics(manual)
+        c.open(tutorial)
+        c.diagnostics(tutorial)
+        # A frame the manual refers to is renamed in the unsaved tutorial.
+        with open(tutorial) as f:
+            text = f.read()
+        self.assertIn('LABEL="LESSON 1"', text)
+        c.change(tutorial, text.replace('LABEL="LESSON 1"', 'LABEL="LESSON ONE"'), 2)
+        c.diagnostics(tutorial)
+        after = c.diagnostics(manual)
+        new = [d["message"] for d in after if d not in base]
+        self.assertTrue(any("'!tutorial.ide!LESSON 1'" in m for m in new), after)
+        # The reference typed into the manual's buffer is checked at once.
+        with open(manual) as f:
+            text = f.read()
+        c.change(manual, text.replace("</FILE>", '<FRAME LABEL="NEW" NEXT="NOWHERE">\n</FRAME>\n</FILE>'), 2)
+        typed = c.diagnostics(manual)
+        self.assertTrue(any(d["message"] == "NOT FOUND: FRAME 'NOWHERE' (FRAME NEXT, frame 'NEW')"
+                            for d in typed), typed)
+        self.assertEqual(c.finish(), 0)
+        self.assertEqual(self.sample.snapshot(), before)
+
+    def test_positions_count_utf16_code_units(self):
+        # e-acute is one unit, the emoji two; the tag after them starts at 5.
+        self.sample.write("wide.ide", '<FILE>\n<FRAME LABEL="A">\n\u00e9\U0001F600x <?PLAY SOUND="gone.wav">\n</FRAME>\n</FILE>\n')
+        c = self.client()
+        c.open(self.sample.path("wide.ide"))
+        [d] = c.diagnostics(self.sample.path("wide.ide"))
+        self.assertEqual(d["range"]["start"], {"line": 2, "character": 5})
+        self.assertEqual(d["range"]["end"], {"line": 2, "character": 5 + len('<?PLAY SOUND="gone.wav">')})
+
+    def test_the_unrecoverable_end_is_a_diagnostic_and_the_server_goes_on(self):
+        self.sample.write("bad.ide", '<FILE>\n<FRAME LABEL="A">\n  <B HREF>\n</FRAME>\n</FILE>\n')
+        c = self.client()
+        c.open(self.sample.path("bad.ide"))
+        got = c.diagnostics(self.sample.path("bad.ide"))
+        self.assertTrue(any(d["severity"] == 1 and "Unrecoverable Error!" in d["message"] and
+                            d["range"]["start"] == {"line": 2, "character": 2} for d in got), got)
+        # The next document is checked as usual.
+        c.open(self.sample.path("manual.ide"))
+        self.assertTrue(c.diagnostics(self.sample.path("manual.ide")))
+        self.assertEqual(c.finish(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
