@@ -3,6 +3,11 @@
 // EXECUTE.
 #include "verifier/checks/element_checks.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "verifier/checks/checks.h"
@@ -82,21 +87,109 @@ constexpr bool RowsStandTogether() {
 }
 static_assert(RowsStandTogether(), "an element's rows must stand together");
 
+// The rows of each element by the element's first letter, one table for
+// each kind of markup that has rows: no two elements of a kind share their
+// first letter, so the letter finds the only element a name can be and
+// one comparison confirms it.
+struct RowRange {
+  std::uint8_t begin = 0;
+  std::uint8_t end = 0;  // 0: no element starts with the letter
+};
+constexpr int Letters = 26;
+using RowsByLetter = std::array<std::array<RowRange, Letters>, 2>;
+
+constexpr bool HasRows(scanner::MarkupKind markup) {
+  return markup == scanner::MarkupInstruction || markup == scanner::MarkupStartTag;
+}
+
+constexpr RowsByLetter MakeRowsByLetter() {
+  RowsByLetter t{};
+  for (std::size_t i = 0; i < std::size(kDispatch); ++i) {
+    RowRange& rows = t[kDispatch[i].markup][static_cast<std::size_t>(kDispatch[i].name[0] - 'A')];
+    if (rows.end == 0) rows.begin = static_cast<std::uint8_t>(i);
+    rows.end = static_cast<std::uint8_t>(i + 1);
+  }
+  return t;
+}
+constexpr RowsByLetter kRowsByLetter = MakeRowsByLetter();
+
+constexpr bool OneElementALetter() {
+  for (const DispatchRow& a : kDispatch) {
+    if (!HasRows(a.markup) || a.name[0] < 'A' || a.name[0] > 'Z') return false;
+    for (const DispatchRow& b : kDispatch)
+      if (a.markup == b.markup && a.name[0] == b.name[0] && !SameElement(a, b)) return false;
+  }
+  return true;
+}
+static_assert(OneElementALetter(), "each element's first letter must be its own");
+
+// An attribute name as one number: its first eight bytes with their
+// letters folded and every byte from its NUL on zero, or 0 for a name of
+// more than eight characters (no row's attribute is that long, and none is
+// empty). A table's names lie in fields of NameLimit + 1 bytes, so eight
+// bytes and the ninth can always be read, whatever follows the NUL.
+static_assert(scanner::NameLimit + 1 > 8);
+static_assert(std::endian::native == std::endian::little, "a name's first byte is its word's lowest");
+constexpr std::uint64_t Ones = 0x0101010101010101ull;
+constexpr std::uint64_t Highs = 0x8080808080808080ull;
+
+inline std::uint64_t NameWord(const char* name) {
+  std::uint64_t word;
+  std::memcpy(&word, name, sizeof word);
+  // Bytes below the first NUL: a zero byte sets its high bit in `zero`
+  // (exact up to the first one, which is all that is used).
+  const std::uint64_t zero = (word - Ones) & ~word & Highs;
+  if (zero == 0 && name[8] != '\0') return 0;
+  const std::uint64_t kept = zero == 0 ? ~0ull : (zero ^ (zero - 1)) >> 8;
+  word &= kept;
+  // 'a' to 'z' lose 0x20; the sums stay within each byte as their high
+  // bits are cleared first, and bytes from 0x80 up are left alone.
+  const std::uint64_t low = word & ~Highs;
+  const std::uint64_t fromA = low + (0x80 - 'a') * Ones;
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * Ones;
+  const std::uint64_t lower = fromA & ~pastZ & ~word & Highs;
+  return word - (lower >> 2);
+}
+
+constexpr std::uint64_t RowWord(const char* attribute) {
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8 && attribute[i] != '\0'; ++i)
+    word |= static_cast<std::uint64_t>(static_cast<unsigned char>(attribute[i])) << (8 * i);
+  return word;
+}
+
+constexpr bool RowWordsFit() {
+  for (const DispatchRow& row : kDispatch) {
+    int n = 0;
+    while (row.attribute[n] != '\0') {
+      if (row.attribute[n] < 'A' || row.attribute[n] > 'Z') return false;
+      ++n;
+    }
+    if (n == 0 || n > 8) return false;
+  }
+  return true;
+}
+static_assert(RowWordsFit(), "row attributes are one to eight capital letters");
+
+constexpr auto kRowWords = [] {
+  std::array<std::uint64_t, std::size(kDispatch)> words{};
+  for (std::size_t i = 0; i < std::size(kDispatch); ++i) words[i] = RowWord(kDispatch[i].attribute);
+  return words;
+}();
+
 // Runs the rows that match each attribute of the table, in table order.
 void Dispatch(scanner::MarkupKind markup, const scanner::Table* table) {
   if (AttributeCount(table) == 0) return;  // most tags of a text, <P> above all
-  const DispatchRow* const last = std::end(kDispatch);
-  const DispatchRow* begin = kDispatch;
-  while (begin != last &&
-         !(begin->markup == markup && EqualIgnoringCase(table->name, begin->name)))
-    ++begin;
-  if (begin == last) return;
-  const DispatchRow* end = begin;
-  while (end != last && SameElement(*end, *begin)) ++end;
+  if (!HasRows(markup)) return;
+  const char letter = app::UpperAscii(table->name[0]);
+  if (letter < 'A' || letter > 'Z') return;
+  const RowRange rows = kRowsByLetter[markup][static_cast<std::size_t>(letter - 'A')];
+  if (rows.end == 0 || !EqualIgnoringCase(table->name, kDispatch[rows.begin].name)) return;
   for (int i = 0; i < AttributeCount(table) && !walk.ReloadFailed && !StopRequested(); ++i) {
-    for (const DispatchRow* row = begin; row != end; ++row) {
-      if (EqualIgnoringCase(table->entries[i].name, row->attribute)) {
-        row->check(table, i);
+    const std::uint64_t name = NameWord(table->entries[i].name);
+    for (std::size_t row = rows.begin; row != rows.end; ++row) {
+      if (name == kRowWords[row]) {
+        kDispatch[row].check(table, i);
         break;
       }
     }

@@ -113,6 +113,25 @@ TEST_F(ElementChecks, SameMissingFileInATagAndAnInstruction) {
             "MESSAGE : FILE 'gone.wav' NOT FOUND\r\n");
 }
 
+// An attribute is checked only under its own name, in any case: a name
+// that starts with it, or that it starts, is no reference, whatever its
+// length; elements are told apart by their whole names too.
+TEST_F(ElementChecks, OnlyTheWholeNameOfAnAttributeIsChecked) {
+  Write("main.ide",
+        "<FILE><FRAME LABEL=\"ONE\" PREVIOUSLY=\"a\" PREVIOUS1=\"b\" NEX=\"c\" NEXTS=\"d\" "
+        "previous=\"GONE1\" IMAGES=\"e.bmp\" ImAgE=\"gone.bmp\">"
+        "<FRAMES STYLE=\"f.sty\"><GRAPHICS BOARDNO=\"g.bmp\"><GRAPH BOARDNO=\"h.bmp\">"
+        "<?PLAYS SOUND=\"i.wav\"><?Play Sound=\"gone.wav\" SOUNDS=\"j.wav\" SOUN=\"k.wav\">"
+        "<?SET MARKUPSTART=\"[\"><?DISPLAY TEXTBLKS=\"!x.ide!\" TEXTBL=\"!y.ide!\">"
+        "<BUTTON LINKS=\"#9\" BITFILES=\"l.bmp\" bitfile=\"gone.bit\">"
+        "</FRAME></FILE>");
+  EXPECT_EQ(VerifyAll("main.ide", false),
+            FrameHeader("ONE") + TagEntry(false, "FRAME", "PREVIOUS", "FRAME", "GONE1") +
+                TagEntry(false, "FRAME", "IMAGE", "FILE", "gone.bmp") +
+                InstructionEntry(false, "PLAY", "SOUND", "FILE", "gone.wav") +
+                TagEntry(false, "BUTTON", "BITFILE", "FILE", "gone.bit"));
+}
+
 // SET MARKUPST changes the opener for the rest of the frame; an empty
 // value makes it NUL and the walk of that frame ends at once. The next
 // frame is read with '<' again (the run sets it back).

@@ -45,11 +45,6 @@ bool Advanced() {
   return TextOffset(scanner::scan.ScanPosition) > walk.MarkupOffset;
 }
 
-int AttributeCount(const scanner::Table* table) {
-  if (table == nullptr || table->count < 0) return 0;
-  return table->count < scanner::EntryCount ? table->count : scanner::EntryCount;
-}
-
 bool ReloadFailed() { return walk.ReloadFailed; }
 void ClearReloadFailed() { walk.ReloadFailed = false; }
 

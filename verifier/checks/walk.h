@@ -35,6 +35,9 @@ const char* NextMarkup();
 bool Advanced();
 // A table's filled entries, as the scanner counts them (never below 0 or
 // above the table's size).
-int AttributeCount(const scanner::Table* table);
+inline int AttributeCount(const scanner::Table* table) {
+  if (table == nullptr || table->count < 0) return 0;
+  return table->count < scanner::EntryCount ? table->count : scanner::EntryCount;
+}
 
 }  // namespace checks

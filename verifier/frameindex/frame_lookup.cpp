@@ -55,11 +55,18 @@ int FindFrame(const char* reference, const FrameIndexRecord* index, int count) {
   if (reference == nullptr) return 0;
   if (reference[0] == '#')
     return GetFrameRecord(index, count, ReferenceNumber(reference + 1)) != nullptr ? 1 : 0;
+  if (!FrameLabelTableDescribes(index, count)) PrepareFrameLabelTable(index, count);
+  if (FrameLabelTableDescribes(index, count)) {
+    // The table looks at no more than a field and one byte of a key (a
+    // longer key matches nothing), so that much, folded, stands for it.
+    char key[LabelLimit + 3];
+    int n = 0;
+    for (; n < LabelLimit + 2 && reference[n] != '\0'; ++n) key[n] = app::UpperAscii(reference[n]);
+    key[n] = '\0';
+    return FindLabelInTable(key) != nullptr ? 1 : 0;
+  }
   std::string key(reference);
   app::UpperCaseInPlace(key.data());
-  if (!FrameLabelTableDescribes(index, count)) PrepareFrameLabelTable(index, count);
-  if (FrameLabelTableDescribes(index, count))
-    return FindLabelInTable(key.c_str()) != nullptr ? 1 : 0;
   return SearchRecords(key.c_str(), index, count < 0 ? 0 : static_cast<win::DWORD>(count),
                        RecordSize, CompareLabels) != nullptr
              ? 1
