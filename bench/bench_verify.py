@@ -37,7 +37,7 @@ check-html-links into out/bench/peers, Debian's linkchecker with apt-get.
 Environment: ZUVA_BUILD (the build directory), ZUVA_ROOT (the checkout);
 BENCH_JOBS (above); LINKCHECKER_LIMIT, the seconds LinkChecker gets on the
 large document (default 900), LINKCHECKER_SET_LIMIT the same on the set
-(default 120). A peer stopped at its limit has not finished, so only a lower
+(default 60). A peer stopped at its limit has not finished, so only a lower
 bound is printed ("ratio linkchecker/verify >X.XX"), and only when it was
 seen checking. Timings are the best of several runs; their spread goes to
 standard error, for telling how loaded the machine was.
@@ -454,7 +454,7 @@ def bench_set(xrefscan, jobs, workers):
     expected = broken_links(SET, names)
     print_peer(check_html_links(SET, warm, expected, "verify-set", SET_PEER_REPEAT))
     sys.stdout.flush()
-    limit = float(os.environ.get("LINKCHECKER_SET_LIMIT", "120"))
+    limit = float(os.environ.get("LINKCHECKER_SET_LIMIT", "60"))
     print_peer(linkchecker(SET, "hub.html", warm, expected, "verify-set", limit))
     sys.stdout.flush()
 
