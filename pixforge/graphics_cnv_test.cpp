@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,35 @@ TEST_F(GraphicsCnvTest, TheOpenDialogGetsTheFilterListAndItsFlags) {
   EXPECT_EQ(fd.title, "");
   EXPECT_EQ(fd.initialDir, win::CurrentDirectory());
   EXPECT_NE(fd.owner, nullptr);
+}
+
+// The Open dialog lists the files of the input type the user chose; the
+// first pattern of the list before any was chosen.
+TEST_F(GraphicsCnvTest, TheOpenDialogStartsOnThePatternOfTheInputType) {
+  struct IndexFrontEnd : win::ScriptedFrontEnd {
+    std::vector<std::string> patterns;
+    win::BOOL ChooseFile(win::OPENFILENAME* ofn) override {
+      const char* p = ofn->lpstrFilter;
+      for (win::DWORD i = 1; *p != '\0'; ++i) {
+        const char* pattern = p + std::strlen(p) + 1;
+        if (i == ofn->nFilterIndex) patterns.push_back(pattern);
+        p = pattern + std::strlen(pattern) + 1;
+      }
+      if (ofn->nFilterIndex == 0) patterns.push_back("(first)");
+      return ScriptedFrontEnd::ChooseFile(ofn);
+    }
+  };
+  IndexFrontEnd fe;
+  win::SetFrontEnd(&fe);
+  fe.AddScript([&fe](HWND d) {
+    for (int input : {0, int{IDC_INPUT_MAC}, int{IDC_INPUT_PCX}}) {
+      if (input != 0) user::Click(d, input);
+      fe.QueueFile("C:\\PICS\\CAT.MAC");
+      user::Click(d, IDC_SELECT_INPUT);
+    }
+  });
+  win::DialogBox(nullptr, GraphicsCnvBox(), nullptr, GRAPHICSCNV);
+  EXPECT_EQ(fe.patterns, (std::vector<std::string>{"(first)", "*.mac", "*.pcx"}));
 }
 
 TEST_F(GraphicsCnvTest, AChosenFileIsWarnedAboutUnlessItsExtensionIsTheInputType) {

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "pixforge/chosen_path.h"
 #include "pixforge/graphics_cnv.h"
@@ -34,6 +36,27 @@ bool LoadFilter(char (&filter)[kBufferSize]) {
   return true;
 }
 
+// The filter pair that lists the chosen input type's files ("*.mac" for
+// .MAC), counted from 1; 0 (the list's first pair) before a type is
+// chosen. The Open dialog starts on it, as the user has just said what
+// kind of picture to look for.
+DWORD InputTypeFilterIndex(const char* filter) {
+  std::string wanted = "*";
+  for (const char* c = dialogState.InputTypeExt; *c != '\0'; ++c)
+    wanted += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+  if (wanted == "*") return 0;
+  DWORD index = 1;
+  for (const char* p = filter; *p != '\0'; ++index) {
+    const char* pattern = p + std::strlen(p) + 1;
+    if (*pattern == '\0') break;
+    std::string_view text(pattern);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text == wanted) return index;
+    p = pattern + std::strlen(pattern) + 1;
+  }
+  return 0;
+}
+
 // A cancelled choice forgets the file and the type buttons, but keeps the
 // .PCX output with its reduction settings and the remembered types.
 void ForgetChoice(HWND dialog) {
@@ -60,7 +83,7 @@ void SelectInputFile(HWND dialog) {
   ofn.lpstrFilter = filter;
   ofn.lpstrCustomFilter = dialogState.CustomFilter;
   ofn.nMaxCustFilter = sizeof dialogState.CustomFilter;
-  ofn.nFilterIndex = 0;
+  ofn.nFilterIndex = InputTypeFilterIndex(filter);
   ofn.lpstrFile = file;
   ofn.nMaxFile = sizeof file;
   ofn.lpstrInitialDir = initialDir.c_str();

@@ -52,7 +52,7 @@ tui_wait "Select Input File"
 tui_keys M-p
 tui_wait_regex '\([^ ]\)\.PCX \( \)\.XRX'
 tui_keys M-s
-tui_wait "*.bmp"
+tui_wait "Filename"
 tui_keys BSpace BSpace BSpace BSpace BSpace
 tui_type "cat.PCX"
 tui_keys Enter

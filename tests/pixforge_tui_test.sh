@@ -45,10 +45,10 @@ tui_wait "Select Input File"
 tui_keys M-p
 tui_wait_regex '\([^ ]\)\.PCX \( \)\.XRX'
 
-# Select Input File: the Open dialog starts on the filter list's first
-# pattern; a pattern typed in capitals still lists cat.pcx.
+# Select Input File: the Open dialog starts on the pattern of the input
+# type chosen; a pattern typed in capitals still lists cat.pcx.
 tui_keys M-s
-tui_wait "*.bmp"
+tui_wait "*.pcx"
 tui_keys BSpace BSpace BSpace BSpace BSpace
 tui_type "*.PCX"
 tui_wait "*.PCX  "

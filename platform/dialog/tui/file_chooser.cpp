@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/dialog/tui/control_host.h"
@@ -32,12 +33,16 @@ W* ChildOf(finalcut::FWidget& parent) {
 }
 
 // The toolkit's dialog matches its pattern as the shell does, telling case
-// apart; here the pattern it is given is folded, and so is every pattern
-// the user types into its name field. Its title is the caller's.
+// apart; here the pattern it is given is folded. Its title is the
+// caller's. Enter in the name field ends it as the Open button does, so
+// that the caller resolves a typed name, a folder or a pattern in one
+// place (the toolkit's own handling would send a name with a folder in it
+// to "/"). The field can start selected: the first key typed then
+// replaces its text, as in the dialogs people know.
 class OpenDialog final : public finalcut::FFileDialog {
  public:
-  OpenDialog(const std::string& dir, const std::string& pattern, const std::wstring& title,
-             finalcut::FWidget* parent)
+  OpenDialog(const std::string& dir, const std::string& pattern, const std::string& field,
+             bool selected, const std::wstring& title, finalcut::FWidget* parent)
       : FFileDialog(finalcut::FString(dir), finalcut::FString(CaseFoldedPattern(pattern)),
                     DialogType::Open, parent),
         title_(title) {
@@ -45,8 +50,15 @@ class OpenDialog final : public finalcut::FFileDialog {
     name_ = ChildOf<finalcut::FLineEdit>(*this);
     list_ = ChildOf<finalcut::FListBox>(*this);
     if (name_ != nullptr) {
-      name_->setText(Decode(pattern).text);  // as the user knows it, not folded
-      name_->addCallback("activate", [this] { FoldTypedPattern(); });
+      field_ = Decode(field).text;  // as the user knows it, not folded
+      name_->setText(field_);
+      selected_ = selected && !field_.empty();
+      name_->delCallback("activate");
+      name_->addCallback("activate", [this] {
+        entered_ = true;
+        done(ResultCode::Accept);
+      });
+      name_->addCallback("changed", [this] { ReplaceSelection(); });
     }
   }
 
@@ -58,35 +70,53 @@ class OpenDialog final : public finalcut::FFileDialog {
     FFileDialog::onKeyPress(ev);
   }
 
-  // What the user chose: the name in the name field, which follows the
-  // list as the cursor moves in it and holds what the user typed, or the
-  // entry under the list's cursor when the field holds a pattern.
+  // Whether Enter in the name field ended the dialog.
+  bool Entered() const { return entered_; }
+
+  // What the name field holds, blanks around it dropped.
+  std::string Typed() const {
+    return name_ != nullptr ? name_->getText().trim().toString() : std::string();
+  }
+
+  // What the Open button chose: the name in the name field, which follows
+  // the list as the cursor moves in it and holds what the user typed, or
+  // the entry under the list's cursor when the field holds a pattern.
   std::string Chosen() const {
-    std::string typed = name_ != nullptr ? name_->getText().trim().toString() : std::string();
-    if (!typed.empty() && typed.find_first_of("*?") == std::string::npos) return typed;
+    const std::string typed = Typed();
+    if (!typed.empty() && !IsPattern(typed)) return typed;
     if (list_ == nullptr || list_->getCount() == 0 || list_->currentItem() == 0) return {};
     return list_->getItem(list_->currentItem()).getText().toString();
   }
 
  private:
-  // Runs after the dialog's own handling of Enter in the name field,
-  // which has read the directory with the pattern as typed.
-  void FoldTypedPattern() {
-    const std::string typed = name_->getText().toString();
-    if (typed.find_first_of("*?") == std::string::npos || typed.find('/') != std::string::npos)
+  // The field reports a change after the key has gone in: a key typed at
+  // the end of the selected text replaces it, and a key that took the
+  // text's last character takes all of it.
+  void ReplaceSelection() {
+    if (!selected_) return;
+    selected_ = false;
+    const std::wstring now = name_->getText().toWString();
+    if (now.size() > field_.size() && now.starts_with(field_))
+      name_->setText(finalcut::FString(now.substr(field_.size())));
+    else if (now.size() + 1 == field_.size() && field_.starts_with(now))
+      name_->setText(finalcut::FString());
+    else
       return;
-    setFilter(finalcut::FString(CaseFoldedPattern(typed)));
-    const bool hidden = getShowHiddenFiles();
-    setShowHiddenFiles(!hidden);  // reads the directory again
-    setShowHiddenFiles(hidden);
-    setText(title_);
-    redraw();
+    name_->redraw();  // the cursor went to the end with the text
   }
 
   std::wstring title_;
+  std::wstring field_;
   finalcut::FLineEdit* name_ = nullptr;
   finalcut::FListBox* list_ = nullptr;
+  bool selected_ = false;
+  bool entered_ = false;
 };
+
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? home : "";
+}
 
 }  // namespace
 
@@ -97,27 +127,55 @@ BOOL ChooseTerminalFile(finalcut::FWidget* parent, OPENFILENAME* ofn) {
   const std::wstring title =
       Decode(ofn->lpstrTitle != nullptr && *ofn->lpstrTitle != '\0' ? ofn->lpstrTitle : "Open")
           .text;
+  const std::string home = HomeDirectory();
 
-  // Open on a directory goes into it; a name that names nothing is said
-  // so. Only a file that exists comes back.
+  // Open on a directory goes into it; a pattern lists its folder; a name
+  // that names nothing is said so and stays in the field to be mended.
+  // Only a file that exists comes back.
+  std::string pattern = query.pattern;
+  std::string field = pattern;
+  bool selected = true;
   while (!finalcut::FApplication::isQuit()) {
-    auto* dialog = new OpenDialog(dir, query.pattern, title, parent);
+    auto* dialog = new OpenDialog(dir, pattern, field, selected, title, parent);
     const bool accepted = dialog->exec() == finalcut::FDialog::ResultCode::Accept;
     const std::string path = dialog->getPath().toString();
+    const bool entered = dialog->Entered();
+    const std::string typed = dialog->Typed();
     const std::string name = dialog->Chosen();
     delete dialog;
     if (!accepted) return FALSE;
+    dir = path;
+    field = pattern;
+    selected = true;
+
+    if (entered && IsPattern(typed)) {
+      const TypedParts parts = SplitTyped(typed);
+      const std::string folder =
+          parts.folder.empty() ? path : TypedPath(path, parts.folder, home);
+      if (!IsDirectory(folder)) {
+        ShowTerminalBox(parent,
+                        folder + "\nPath not found.\nPlease verify the correct path was given.",
+                        Encode(title), MB_OK);
+        field = typed;
+        selected = false;
+        continue;
+      }
+      dir = folder;
+      pattern = field = parts.rest;
+      continue;
+    }
     if (name.empty()) continue;
-    const std::string chosen = name[0] == '/' ? name : path + name;
+    const std::string chosen = TypedPath(path, name, home);
     if (IsDirectory(chosen)) {
       dir = chosen;
       continue;
     }
-    dir = path;
     if (!IsRegularFile(chosen)) {
       ShowTerminalBox(parent,
                       chosen + "\nFile not found.\nPlease verify the correct file name was given.",
                       Encode(title), MB_OK);
+      field = name;
+      selected = false;
       continue;
     }
     if (SetChosenFile(ofn, chosen)) return TRUE;

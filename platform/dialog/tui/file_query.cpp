@@ -85,6 +85,46 @@ FileQuery OpenQuery(const OPENFILENAME& ofn, const std::string& currentDir) {
   return q;
 }
 
+TypedParts SplitTyped(const std::string& typed) {
+  const std::size_t slash = typed.rfind('/');
+  if (slash == std::string::npos) return {std::string(), typed};
+  return {typed.substr(0, slash + 1), typed.substr(slash + 1)};
+}
+
+bool IsPattern(const std::string& typed) { return HasWildcard(SplitTyped(typed).rest); }
+
+std::string TypedPath(const std::string& directory, const std::string& typed,
+                      const std::string& home) {
+  if (typed.empty()) return std::string();
+  std::string whole;
+  if (typed == "~" || typed.starts_with("~/"))
+    whole = home + "/" + typed.substr(1);
+  else if (typed[0] == '/')
+    whole = typed;
+  else
+    whole = directory + "/" + typed;
+
+  // The steps, with "." dropped and ".." taking back the one before it.
+  std::vector<std::string> steps;
+  for (std::size_t i = 0; i < whole.size();) {
+    const std::size_t slash = whole.find('/', i);
+    const std::size_t end = slash == std::string::npos ? whole.size() : slash;
+    const std::string step = whole.substr(i, end - i);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    i = end + 1;
+  }
+  std::string path;
+  for (const std::string& step : steps) path += "/" + step;
+  const bool endsInFolder = typed.back() == '/' || typed == "~" || typed.ends_with("/.") ||
+                            typed.ends_with("/..") || typed == "." || typed == "..";
+  if (path.empty() || endsInFolder) path += '/';
+  return path;
+}
+
 std::string CaseFoldedPattern(const std::string& pattern) {
   if (pattern == "*.*") return "*";
   std::string out;

@@ -21,6 +21,27 @@ struct FileQuery {
 // else `currentDir`.
 FileQuery OpenQuery(const OPENFILENAME& ofn, const std::string& currentDir);
 
+// The native path of a name typed into the Open dialog's name field while
+// it shows `directory` (a native path): "~" and "~/..." stand for `home`, a
+// name starting with '/' is taken as it is, any other from `directory`;
+// "." and ".." steps and doubled slashes are then resolved in the text
+// (above '/' there is nothing: "/.." is "/"). A name ending in '/' keeps
+// that slash. Empty for an empty name.
+std::string TypedPath(const std::string& directory, const std::string& typed,
+                      const std::string& home);
+
+// What the name field holds, split where the Open dialog needs it: the
+// folder part up to and including the last '/' (empty when there is none)
+// and the rest, a name or a pattern.
+struct TypedParts {
+  std::string folder;
+  std::string rest;
+};
+TypedParts SplitTyped(const std::string& typed);
+
+// Whether a typed text is a pattern ('*' or '?' in its last component).
+bool IsPattern(const std::string& typed);
+
 // A shell pattern for the same names ignoring ASCII case: "*.IDE" becomes
 // "*.[iI][dD][eE]"; "*.*" (every name, on DOS) becomes "*".
 std::string CaseFoldedPattern(const std::string& pattern);

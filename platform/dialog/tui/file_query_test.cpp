@@ -76,5 +76,32 @@ TEST(FileQueryTest, FoldedPatternsMatchNamesInAnyCase) {
   EXPECT_EQ(CaseFoldedPattern("*.IDE"), "*.[iI][dD][eE]");
 }
 
+TEST(FileQueryTest, TypedNamesResolveFromTheShownFolder) {
+  struct Case {
+    const char* typed;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"twelve.ide", "/w/pics/twelve.ide"},
+      {"../big/twelve.ide", "/w/big/twelve.ide"},
+      {"./sub//a.ide", "/w/pics/sub/a.ide"},
+      {"~/docs/a.ide", "/home/u/docs/a.ide"},
+      {"~", "/home/u/"},
+      {"/etc/../srv/x.ide", "/srv/x.ide"},
+      {"../../../../up.ide", "/up.ide"},
+      {"sub/", "/w/pics/sub/"},
+      {"..", "/w/"},
+      {"~user/a.ide", "/w/pics/~user/a.ide"},  // only the user's own folder is "~"
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TypedPath("/w/pics/", c.typed, "/home/u"), c.path) << c.typed;
+
+  EXPECT_EQ(SplitTyped("../big/*.IDE").folder, "../big/");
+  EXPECT_EQ(SplitTyped("../big/*.IDE").rest, "*.IDE");
+  EXPECT_EQ(SplitTyped("a.ide").folder, "");
+  EXPECT_TRUE(IsPattern("~/docs/*.ide"));
+  EXPECT_FALSE(IsPattern("we?rd/a.ide")) << "a wildcard in a folder name is part of the name";
+}
+
 }  // namespace
 }  // namespace win::tui
