@@ -14,7 +14,7 @@ namespace frameindex {
 namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
-constexpr std::size_t HugeFrom = std::size_t{8} << 20;
+constexpr std::size_t HugeFrom = std::size_t{2} << 20;
 // A fresh mapping is zero already; a heap block would be cleared again.
 constexpr std::size_t MappedFrom = std::size_t{1} << 20;
 constexpr std::size_t CacheLine = 64;
