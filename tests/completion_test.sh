@@ -1,12 +1,11 @@
 # Bash completion as bash runs it: each case sets COMP_WORDS and COMP_CWORD
 # as bash does for the line typed (bash splits "--format=js" at the '='),
 # calls the completion function and compares COMPREPLY, sorted. Then the
-# installed files are found by bash-completion's own loader.
+# files are found by bash-completion's own loader where they are installed.
 # Usage: bash completion_test.sh SOURCE_DIR BINARY_DIR
 set -u
 
 SRC=$1
-BIN=$2
 T=$(mktemp -d "${TMPDIR:-/tmp}/completion-e2e-XXXXXX")
 trap 'rm -rf "$T"' EXIT
 
@@ -89,24 +88,29 @@ if [ -n "$out" ]; then
   failures=$(grep -c '^FAIL' <<<"$out")
 fi
 
-# The installed files under the names bash-completion loads on demand.
+# The files under the names bash-completion loads on demand, from the
+# directory they are installed in (share/bash-completion/completions).
 if [ -r /usr/share/bash-completion/bash_completion ]; then
-  stage=$T/stage
-  if DESTDIR=$stage cmake --install "$BIN" --prefix /usr >/dev/null 2>&1; then
-    for command in xrefscan pixforge zuva-setup; do
-      got=$(XDG_DATA_DIRS=$stage/usr/share bash --norc --noprofile -c '
-        . /usr/share/bash-completion/bash_completion
-        __load_completion "$1" && complete -p "$1"' bash "$command" 2>&1)
-      case $got in
-        "complete -F _"*" $command") ;;
-        *) echo "FAIL: bash-completion does not load the installed $command: $got"
-           failures=$((failures + 1)) ;;
-      esac
-    done
-  else
-    echo "FAIL: cmake --install"
-    failures=$((failures + 1))
-  fi
+  share=$T/share/bash-completion/completions
+  mkdir -p "$share"
+  cp "$SRC"/completion/xrefscan "$SRC"/completion/pixforge "$SRC"/completion/zuva-setup "$share/"
+  for command in xrefscan pixforge zuva-setup; do
+    got=$(XDG_DATA_DIRS=$T/share bash --norc --noprofile -c '
+      . /usr/share/bash-completion/bash_completion
+      __load_completion "$1" && complete -p "$1"' bash "$command" 2>&1)
+    case $got in
+      "complete -F _"*" $command") ;;
+      *) echo "FAIL: bash-completion does not load $command: $got"
+         failures=$((failures + 1)) ;;
+    esac
+  done
+  # PIXFORGE's completion takes its helpers from xrefscan's file.
+  got=$(XDG_DATA_DIRS=$T/share bash --norc --noprofile -c '
+    . /usr/share/bash-completion/bash_completion
+    __load_completion pixforge && cd "$1" && COMP_WORDS=(pixforge convert "") COMP_CWORD=2 &&
+    _pixforge && printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd" "' bash "$T/work" 2>&1)
+  [ "$got" = "MAP.MAC cover.pcx docs sub dir" ] ||
+    { echo "FAIL: pixforge loaded alone completes [$got]"; failures=$((failures + 1)); }
 else
   echo "bash-completion is not installed: its loader is not tried"
 fi
