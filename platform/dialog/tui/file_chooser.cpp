@@ -59,7 +59,10 @@ class OpenDialog final : public finalcut::FFileDialog {
         done(ResultCode::Accept);
       });
       name_->addCallback("changed", [this] { ReplaceSelection(); });
+      if (selected_) ShowSelected(true);
     }
+    // The list puts the entry under its cursor into the field.
+    if (list_ != nullptr) list_->addCallback("row-changed", [this] { Unselect(); });
   }
 
   void onKeyPress(finalcut::FKeyEvent* ev) override {
@@ -94,7 +97,7 @@ class OpenDialog final : public finalcut::FFileDialog {
   // text's last character takes all of it.
   void ReplaceSelection() {
     if (!selected_) return;
-    selected_ = false;
+    Unselect();
     const std::wstring now = name_->getText().toWString();
     if (now.size() > field_.size() && now.starts_with(field_))
       name_->setText(finalcut::FString(now.substr(field_.size())));
@@ -103,6 +106,24 @@ class OpenDialog final : public finalcut::FFileDialog {
     else
       return;
     name_->redraw();  // the cursor went to the end with the text
+  }
+
+  // A selected text is shown in the colours of a selected list entry.
+  void ShowSelected(bool on) {
+    if (on) {
+      const auto& wc = getColorTheme();
+      name_->setForegroundColor(wc->selected_current_element_focus_fg);
+      name_->setBackgroundColor(wc->selected_current_element_focus_bg);
+    } else {
+      name_->resetColors();
+    }
+    name_->redraw();
+  }
+
+  void Unselect() {
+    if (!selected_) return;
+    selected_ = false;
+    ShowSelected(false);
   }
 
   std::wstring title_;
