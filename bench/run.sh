@@ -16,4 +16,6 @@ for piece in bench/bench_*.sh; do
   [ -e "$piece" ] || continue
   bash "$piece" || { echo "failed: $piece" >&2; status=1; }
 done
+# lsp-diagnostics-ms: the language server after an edit of a 4 MB document.
+python3 bench/bench_lsp.py || { echo "failed: bench/bench_lsp.py" >&2; status=1; }
 exit $status

@@ -100,6 +100,19 @@ int ObtainIndexInMemory(char* text, const char* fullName) {
   return BuildInMemory(text, fullName);
 }
 
+void KeepIndexedInMemory(const std::string& indexName) {
+  const FileStamp indexFile = StampOf(indexName.c_str());
+  // A kept copy is served while StampOf(indexName) equals the stamp kept,
+  // which for a missing file is the unknown stamp: kept under a known
+  // stand-in first, then given the stamp as it is.
+  FileStamp standIn = indexFile;
+  standIn.known = true;
+  KeepCurrentDocument(standIn);
+  if (documentCache.current < 0) return;
+  CachedDocument& slot = documentCache.slots[documentCache.current];
+  if (slot.kept) slot.indexFile = indexFile;
+}
+
 void ResetDocumentSource() { documentSource = DocumentSource{}; }
 
 }  // namespace frameindex

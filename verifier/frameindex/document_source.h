@@ -37,6 +37,11 @@ int LoadFromSource(const std::string& fullName);
 // memory. Returns 1, or 0 for a text without frames (load failure noted).
 int ObtainIndexInMemory(char* text, const char* fullName);
 
+// Keeps the current document, whose index was built in memory beside an
+// index file that is missing or stale, for the next load of the same file
+// while that index file stays exactly as it is now (absent or not).
+void KeepIndexedInMemory(const std::string& indexName);
+
 // No source: loads read the disk and write index files.
 void ResetDocumentSource();
 

@@ -163,6 +163,8 @@ int LoadIdeFile(char* name) {
   // the copy of the very same files later needs no look at the stamps.
   if (!IndexFileIsStale(fullName.c_str(), indexName.c_str()))
     KeepCurrentDocument(StampOf(indexName.c_str()));
+  else if (documentSource.indexInMemory)
+    KeepIndexedInMemory(indexName);
   return 1;
 }
 
