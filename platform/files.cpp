@@ -179,8 +179,12 @@ HFILE OpenFile(const char* name, UINT mode) {
       errno = EPERM;
       return HFILE_ERROR;
     }
-    if (sys::Unlink(path.c_str()) != 0) return HFILE_ERROR;
-    names::NoteNamesChanged();
+    const names::CreateMark mark = names::BeforeCreate(path);
+    if (sys::Unlink(path.c_str()) != 0) {
+      names::NoteNamesChanged();
+      return HFILE_ERROR;
+    }
+    names::NoteRemoved(path, mark);
     return DoneNoHandle;
   }
 
@@ -189,10 +193,17 @@ HFILE OpenFile(const char* name, UINT mode) {
   const int flags =
       (access == OF_READWRITE ? O_RDWR : O_WRONLY) | O_CREAT | (append != 0 ? O_APPEND : O_TRUNC);
   if (found) FlushIfHeld(st);
+  // A new file is told to its directory's cached listing, which then
+  // serves the next look-up there without a re-listing (a report created
+  // beside each of many documents would otherwise cost a listing each).
+  // An existing file is emptied in place: its directory does not change.
+  const names::CreateMark mark = found ? names::CreateMark{} : names::BeforeCreate(path);
   struct stat opened;
   int fd = OpenPath(path, flags, &opened);
-  // Even a failed open may have created the file.
-  names::NoteNamesChanged();
+  if (fd >= 0 && !found)
+    names::NoteCreated(path, mark);
+  else
+    names::NoteNamesChanged();  // even a failed open may have created the file
   if (fd < 0) return HFILE_ERROR;
   if (mode & OF_EXIST) {
     sys::Close(fd);
@@ -312,8 +323,12 @@ int DeleteFileIfSame(const char* name, const FileIdentity& identity) {
   if (sys::Lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       !IdentityOf(st).SameFile(identity))
     return 0;
-  if (sys::Unlink(path.c_str()) != 0) return 0;
-  names::NoteNamesChanged();
+  const names::CreateMark mark = names::BeforeCreate(path);
+  if (sys::Unlink(path.c_str()) != 0) {
+    names::NoteNamesChanged();
+    return 0;
+  }
+  names::NoteRemoved(path, mark);
   return 1;
 }
 

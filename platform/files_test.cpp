@@ -787,6 +787,39 @@ TEST_F(FilesTest, AFileTheProgramCreatesIsAddedToTheCachedListing) {
   EXPECT_EQ(ResolvePath((sub + "/ALONGSIDE.TXT").c_str()), sub + "/Alongside.txt");
 }
 
+// A report created beside each document of a large directory, and one
+// deleted again as error-free, are told to the cached listing as the
+// program's own changes: the names are found (and the deleted one missed)
+// in any case without the directory being listed again.
+TEST_F(FilesTest, FilesOpenFileCreatesOrDeletesPatchTheCachedListing) {
+  const std::string sub = dir_ / "docs";
+  for (int i = 0; i < 50; ++i) WriteFile(sub + "/Doc" + std::to_string(i) + ".ide", "");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), old, 0), 0);
+  names::FlushCache();
+  EXPECT_EQ(ResolvePath((sub + "/DOC0.IDE").c_str()), sub + "/Doc0.ide");
+  const long readdirs = sys::CallCount(sys::Call::Readdir);
+  const unsigned long listings = names::CacheStats().listings;
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = std::to_string(i);
+    const HFILE h = OpenFile((sub + "/Doc" + n + ".LNK").c_str(), OF_CREATE);
+    ASSERT_NE(h, HFILE_ERROR) << n;
+    EXPECT_EQ(_lclose(h), 0);
+    EXPECT_EQ(ResolvePath((sub + "/doc" + n + ".lnk").c_str()), sub + "/Doc" + n + ".LNK");
+    EXPECT_EQ(OpenFile((sub + "/missing.ide").c_str(), OF_EXIST), HFILE_ERROR);
+    if (i % 2 == 0) {
+      EXPECT_EQ(OpenFile((sub + "/DOC" + n + ".lnk").c_str(), OF_DELETE), 1) << n;
+      EXPECT_FALSE(Exists(sub + "/Doc" + n + ".LNK"));
+      EXPECT_EQ(OpenFile((sub + "/doc" + n + ".LNK").c_str(), OF_EXIST), HFILE_ERROR) << n;
+    }
+  }
+  EXPECT_EQ(sys::CallCount(sys::Call::Readdir), readdirs) << "a create or delete of our own re-listed";
+  EXPECT_EQ(names::CacheStats().listings, listings);
+  // The listing still holds the rest, in any case.
+  EXPECT_EQ(ResolvePath((sub + "/DOC7.LNK").c_str()), sub + "/Doc7.LNK");
+  EXPECT_EQ(ResolvePath((sub + "/doc49.IDE").c_str()), sub + "/Doc49.ide");
+}
+
 
 // A file's identity changes with every change a cache must see, even one
 // that puts the size and the modification time back, and only the change

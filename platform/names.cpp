@@ -610,10 +610,16 @@ CreateMark BeforeCreate(const std::string& path) {
   return mark;
 }
 
-// A listing that was not the directory's content at the mark (another
-// directory now, or a time other than the mark's) is left alone: the next
-// look-up finds its time changed and reads it again, as before.
-void NoteCreated(const std::string& path, const CreateMark& mark) {
+namespace {
+
+// Tells the cached listing of path's directory that the program itself
+// added (or removed) path's last component. A listing that was not the
+// directory's content at the mark (another directory now, or a time other
+// than the mark's) is left alone: the next look-up finds its time changed
+// and reads it again, as before. A removal the listing cannot follow (the
+// name is one of several spellings, of which only the first is kept) drops
+// the listing instead.
+void PatchListing(const std::string& path, const CreateMark& mark, bool added) {
   NoteNamesChanged();
   if (!mark.known) return;
   const std::size_t slash = path.find_last_of('/');
@@ -630,16 +636,38 @@ void NoteCreated(const std::string& path, const CreateMark& mark) {
   if (!SameTime(listing.directory.modified, mark.directory.modified)) return;
   std::string folded(name);
   for (char& c : folded) c = FoldAscii(c);
-  auto [slot, added] = listing.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
-  if (!added && slot->second.first != name) {
-    slot->second.several = true;
-    if (name < slot->second.first) slot->second.first = std::string(name);
+  if (added) {
+    auto [slot, fresh] =
+        listing.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
+    if (!fresh && slot->second.first != name) {
+      slot->second.several = true;
+      if (name < slot->second.first) slot->second.first = std::string(name);
+    }
+  } else {
+    auto slot = listing.byFolded.find(folded);
+    if (slot != listing.byFolded.end()) {
+      if (slot->second.several || slot->second.first != name) {
+        state.listings.erase(it);
+        return;
+      }
+      listing.byFolded.erase(slot);
+    }
   }
   listing.directory = now;
   if (!listing.patched) {
     listing.patched = true;
     listing.trustUntil = NowNs() + PatchedListingTrustNs;
   }
+}
+
+}  // namespace
+
+void NoteCreated(const std::string& path, const CreateMark& mark) {
+  PatchListing(path, mark, true);
+}
+
+void NoteRemoved(const std::string& path, const CreateMark& mark) {
+  PatchListing(path, mark, false);
 }
 
 void NoteFileWritten(dev_t device, ino_t inode) {

@@ -116,6 +116,10 @@ struct CreateMark {
 constexpr long long PatchedListingTrustNs = 1000000000LL;
 CreateMark BeforeCreate(const std::string& path);
 void NoteCreated(const std::string& path, const CreateMark& mark);
+// The same for a file the program removes: BeforeCreate marks the
+// directory just before the unlink, NoteRemoved takes the name out of the
+// listing after it.
+void NoteRemoved(const std::string& path, const CreateMark& mark);
 
 // The directory path names, made current; st is its status as Resolve
 // gave it, or nullptr when unknown. While look-ups are remembered a path to the directory
