@@ -70,6 +70,14 @@ std::uint64_t HashLabel(const char* bytes, int length) {
   return h;
 }
 
+constexpr int HeadSize = sizeof FrameLabelSlot::head;
+
+// The first HeadSize bytes of a cut label of length bytes, zeros behind.
+void PutHead(char (&head)[HeadSize], const char* label, int length) {
+  std::memset(head, 0, sizeof head);
+  std::memcpy(head, label, static_cast<std::size_t>(length < HeadSize ? length : HeadSize));
+}
+
 std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32) & TagBits; }
 
 // The hash's low half scaled onto the slots, so the table may be exactly
@@ -98,9 +106,9 @@ FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count
     for (int i = 0; i < count; ++i)
       if (std::memchr(records[i].label, '\0', LabelField) == nullptr) return slots;
   const int size = 2 * count;
-  std::unique_ptr<std::uint32_t[]> slot(new (std::nothrow) std::uint32_t[size]);
+  std::unique_ptr<FrameLabelSlot[]> slot(new (std::nothrow) FrameLabelSlot[size]);
   if (!slot) return slots;
-  std::memset(slot.get(), 0, static_cast<std::size_t>(size) * sizeof(std::uint32_t));
+  std::memset(slot.get(), 0, static_cast<std::size_t>(size) * sizeof(FrameLabelSlot));
   for (int i = 0; i < count; ++i) {
     const char* label = records[i].label;
     if (i > 0) {
@@ -108,10 +116,12 @@ FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count
       if (order > 0) return slots;
       if (order == 0) continue;
     }
-    const std::uint64_t hash = HashLabel(label, CutLength(label, n, LabelField));
+    const int length = CutLength(label, n, LabelField);
+    const std::uint64_t hash = HashLabel(label, length);
     std::uint32_t at = HomeOf(hash, size);
-    while (slot[at] != 0) at = at + 1 == static_cast<std::uint32_t>(size) ? 0 : at + 1;
-    slot[at] = TagOf(hash) | static_cast<std::uint32_t>(i + 1);
+    while (slot[at].entry != 0) at = at + 1 == static_cast<std::uint32_t>(size) ? 0 : at + 1;
+    slot[at].entry = TagOf(hash) | static_cast<std::uint32_t>(i + 1);
+    PutHead(slot[at].head, label, length);
   }
   slots.slot = std::move(slot);
   slots.size = size;
@@ -156,13 +166,17 @@ const FrameIndexRecord* FindLabelInTable(const char* key) {
   if (length > LabelField) return nullptr;
   const std::uint64_t hash = HashLabel(key, length);
   const std::uint32_t tag = TagOf(hash);
+  char head[HeadSize];
+  PutHead(head, key, length);
   const auto size = static_cast<std::uint32_t>(frameLabels.size);
   // At most half the slots are taken, so a probe always meets an empty one.
   for (std::uint32_t at = HomeOf(hash, frameLabels.size);; at = at + 1 == size ? 0 : at + 1) {
-    const std::uint32_t entry = frameLabels.slot[at];
-    if (entry == 0) return nullptr;
-    if ((entry & TagBits) != tag) continue;
-    const FrameIndexRecord& record = frameLabels.records[(entry & IndexBits) - 1];
+    const FrameLabelSlot& slot = frameLabels.slot[at];
+    if (slot.entry == 0) return nullptr;
+    if ((slot.entry & TagBits) != tag || std::memcmp(slot.head, head, sizeof head) != 0) continue;
+    const FrameIndexRecord& record = frameLabels.records[(slot.entry & IndexBits) - 1];
+    // Equal heads with the key's end inside them: the labels are equal.
+    if (length < HeadSize) return &record;
     if (CutLength(record.label, n, LabelField) == length &&
         std::memcmp(record.label, key, static_cast<std::size_t>(length)) == 0)
       return &record;

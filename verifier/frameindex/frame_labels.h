@@ -8,14 +8,24 @@
 
 namespace frameindex {
 
-// An open-addressing table of size slots. A slot is 0 when empty, else the
-// record's stored index + 1 in its low 16 bits and 16 bits of its label's
-// hash in its high ones, so that most probes that miss never touch a
-// record. Only the first record of each run of equal labels is entered:
-// that is the record the search returns. Indexes, not addresses, so that
-// the slots of an index serve every copy of its records.
+// One slot: entry is 0 when empty, else the record's stored index + 1 in
+// its low 16 bits and 16 bits of its label's hash in its high ones; head
+// is the start of the label as compared, zeros behind its end. A label
+// that ends within the head is told by the slot alone, so a look-up of a
+// short label reads one slot and no record; a longer one is confirmed
+// against its record.
+struct alignas(16) FrameLabelSlot {
+  std::uint32_t entry;
+  char head[12];
+};
+static_assert(sizeof(FrameLabelSlot) == 16);
+
+// An open-addressing table of size slots. Only the first record of each
+// run of equal labels is entered: that is the record the search returns.
+// Indexes, not addresses, so that the slots of an index serve every copy
+// of its records.
 struct FrameLabelSlots {
-  std::unique_ptr<std::uint32_t[]> slot;
+  std::unique_ptr<FrameLabelSlot[]> slot;
   int size = 0;
 };
 
@@ -36,8 +46,8 @@ FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count
 // slots could be had are remembered as tried (slot stays nullptr), so that
 // they are not derived again at every look-up.
 struct FrameLabelTable {
-  std::unique_ptr<std::uint32_t[]> owned;
-  const std::uint32_t* slot = nullptr;
+  std::unique_ptr<FrameLabelSlot[]> owned;
+  const FrameLabelSlot* slot = nullptr;
   int size = 0;
   const FrameIndexRecord* records = nullptr;
   int count = -1;

@@ -212,7 +212,7 @@ TEST_F(FrameLabelsOfDocuments, AKeptDocumentServedAgainBringsItsOwnTable) {
   EXPECT_FALSE(FrameLabelTableDescribes(frameIndex.FrameIndex, frameIndex.FrameCount));
   EXPECT_EQ(kept.labels.slot, nullptr);
   EXPECT_EQ(FindFrame("last", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
-  const std::uint32_t* table = kept.labels.slot.get();
+  const FrameLabelSlot* table = kept.labels.slot.get();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(frameLabels.slot, table);
   EXPECT_EQ(frameLabels.owned, nullptr);
