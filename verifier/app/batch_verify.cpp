@@ -601,6 +601,18 @@ std::vector<std::string> StepKeys(win::HWND dialog, const Step& step, const std:
           "document " + Lowered(display)};
 }
 
+// Whether the entry names its document whatever directory and drive are
+// current: a full name, or a relative line found from its list's directory.
+bool SelfStanding(win::HWND dialog, const Step& step, const std::string& entry) {
+  // A blank entry fails to load from wherever the last load left off.
+  if (entry.find_first_not_of(" \t") == std::string::npos) return false;
+  if (entry[0] == '/' || entry[0] == '\\') return true;
+  const bool drive = entry.size() >= 3 && std::isalpha(static_cast<unsigned char>(entry[0])) &&
+                     entry[1] == ':';
+  if (drive) return entry[2] == '/' || entry[2] == '\\';
+  return !EntryDirectory(dialog, step.entry, entry).empty();
+}
+
 void PutOut(const std::string& bytes) {
   ClearProgress();
   errno = 0;
@@ -673,6 +685,13 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
     named = named || entry.find_first_not_of(" \t") != std::string::npos;
     batch.stepNames.push_back(DisplayName(EntryName(dialog, step.entry, entry)));
     keys.push_back(StepKeys(dialog, step, entry, batch.stepNames.back()));
+    // Found from the directory or drive an earlier run's loads left
+    // current: done after that run, by the same process.
+    if (keys.size() > 1 && !SelfStanding(dialog, step, entry)) {
+      const std::string after = "after " + std::to_string(keys.size() - 2);
+      keys.back().push_back(after);
+      keys[keys.size() - 2].push_back(after);
+    }
   }
   const std::vector<StepChain> chains = ChainSteps(keys);
   if (chains.size() < 2) return;
