@@ -74,8 +74,11 @@ for program in xrefscan pixforge frmnote charmill; do
   # sources, that is only where they were built.
   objcopy -O binary --only-section=.rodata "$usr/bin/$program" "$T/rodata" 2>/dev/null ||
     { fail "$program: no .rodata to read"; continue; }
+  # A source file's own name (assert's and the sanitizers' __FILE__) says
+  # where a line is, never where to look for a file.
   for tree in "$SRC" "$BIN"; do
-    if grep -qaF -- "$tree" "$T/rodata"; then fail "$program holds the path $tree"; fi
+    named=$(strings -a -n 4 "$T/rodata" | grep -F -- "$tree" | grep -vE '\.(c|cc|cpp|h|hpp)$')
+    [ -z "$named" ] || fail "$program holds the path $tree: $named"
   done
 done
 for file in "$usr/bin/zuva-setup" "$usr"/share/bash-completion/completions/*; do
