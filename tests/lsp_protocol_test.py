@@ -133,6 +133,28 @@ class Framing(Base):
                 self.assertIn("result", c.request("textDocument/hover", doc))
         self.assertEqual(c.finish(), 0)
 
+    def test_a_client_that_can_watch_files_is_asked_to(self):
+        c = self.raw_client()
+        c.request("initialize", {"rootUri": uri(self.sample.docs), "capabilities": {
+            "workspace": {"didChangeWatchedFiles": {"dynamicRegistration": True}}}})
+        c.notify("initialized", {})
+        asked = c.wait_for(lambda m: m.get("method") == "client/registerCapability")
+        [registration] = asked["params"]["registrations"]
+        self.assertEqual(registration["method"], "workspace/didChangeWatchedFiles")
+        c.send({"jsonrpc": "2.0", "id": asked["id"], "result": None})
+        # A picture the manual shows is deleted: its diagnostics say so.
+        manual = self.sample.path("manual.ide")
+        c.open(manual)
+        before = c.diagnostics(manual)
+        os.remove(self.sample.path("pictures/cover.bmp"))
+        c.notify("workspace/didChangeWatchedFiles", {"changes": [
+            {"uri": uri(self.sample.path("pictures/cover.bmp")), "type": 3}]})
+        after = c.diagnostics(manual)
+        # The frame's IMAGE, the GRAPHIC, and the picture link file's NEXT.
+        self.assertEqual(len([d for d in after if "cover.bmp" in d["message"]]), 3)
+        self.assertEqual(len(after), len(before) + 3)
+        self.assertEqual(c.finish(), 0)
+
     def test_lifecycle(self):
         doc = {"textDocument": {"uri": uri(self.sample.path("manual.ide"))},
                "position": {"line": 0, "character": 0}}
@@ -245,6 +267,110 @@ class Diagnostics(Base):
         self.assertTrue(c.diagnostics(self.sample.path("manual.ide")))
         self.assertEqual(c.finish(), 0)
 
+
+def at(path, needle, within=0):
+    """The position of needle's first byte (plus within) in the file."""
+    with open(path) as f:
+        text = f.read()
+    offset = text.index(needle) + within
+    line = text.count("\n", 0, offset)
+    return {"line": line, "character": offset - (text.rfind("\n", 0, offset) + 1)}
+
+
+class Navigation(Base):
+    def setUp(self):
+        super().setUp()
+        self.c = self.client()
+        self.manual = self.sample.path("manual.ide")
+        self.tutorial = self.sample.path("tutorial.ide")
+        self.c.open(self.manual)
+        self.c.diagnostics(self.manual)
+
+    def ask(self, method, path, position, **extra):
+        params = {"textDocument": {"uri": uri(path)}, "position": position}
+        params.update(extra)
+        return self.c.request(method, params)
+
+    def test_hover_tells_whether_a_reference_resolves_and_what_it_leads_to(self):
+        cases = [
+            ('NEXT="!tutorial.ide!LESSON 1"', ["frame 'LESSON 1' (frame 1) in `tutorial.ide`",
+                                               "Lesson 1: opening a document"]),
+            ('TEXT="!tutorial.ide!LESSON 9"', ["**not found**: frame `LESSON 9` in `tutorial.ide`"]),
+            ('BOARDNO="pictures/cover.bmp"', ["cover.bmp`: .bmp file, %d bytes"
+                                              % os.path.getsize(self.sample.path("pictures/cover.bmp"))]),
+            ('PICTURE="pictures/tour.pic"', ["picture link file"]),
+            ('SOUND="sounds/welcome.wav"', ["**not found**: file `sounds/welcome.wav`"]),
+            ("<HOTSPOT>Installing", ["frame 'INSTALLING' (frame 2) in `manual.ide`", "Installing"]),
+        ]
+        for needle, parts in cases:
+            with self.subTest(needle=needle):
+                within = len(needle) - 2 if not needle.startswith("<HOTSPOT>") else 10
+                answer = self.ask("textDocument/hover", self.manual, at(self.manual, needle, within))
+                value = answer["result"]["contents"]["value"]
+                for part in parts:
+                    self.assertIn(part, value)
+        # Outside any reference: nothing.
+        self.assertIsNone(self.ask("textDocument/hover", self.manual, {"line": 9, "character": 2})["result"])
+
+    def test_definition_of_a_number_a_hotspot_and_a_file(self):
+        cases = [
+            ("<HOTSPOT>#3", 10, self.manual, at(self.manual, '<FRAME LABEL="GUIDED TOUR"')),
+            ("<HOTSPOT>Installing", 10, self.manual, at(self.manual, '<FRAME LABEL="INSTALLING"')),
+            ('IMAGE="pictures/cover.bmp"', 9, self.sample.path("pictures/cover.bmp"), {"line": 0, "character": 0}),
+        ]
+        for needle, within, path, start in cases:
+            with self.subTest(needle=needle):
+                answer = self.ask("textDocument/definition", self.manual, at(self.manual, needle, within))
+                self.assertEqual(answer["result"]["uri"], uri(path))
+                self.assertEqual(answer["result"]["range"]["start"], start)
+
+    def test_symbols_are_the_frames(self):
+        answer = self.c.request("textDocument/documentSymbol", {"textDocument": {"uri": uri(self.manual)}})
+        self.assertEqual([(s["name"], s["detail"]) for s in answer["result"]],
+                         [("CONTENTS", "frame 1"), ("INSTALLING", "frame 2"), ("GUIDED TOUR", "frame 3")])
+        self.assertEqual(answer["result"][1]["selectionRange"]["start"],
+                         at(self.manual, '"INSTALLING" PREVIOUS', 1))
+
+    def test_references_come_from_the_open_documents_and_the_set(self):
+        # The tutorial is not open: the domain list of the workspace names it.
+        answer = self.ask("textDocument/references", self.manual, at(self.manual, 'LABEL="CONTENTS"', 8),
+                          context={"includeDeclaration": True})
+        got = sorted((os.path.basename(l["uri"]), l["range"]["start"]["line"]) for l in answer["result"])
+        # The header's INDEX, the label, INSTALLING's PREVIOUS, the hotspot
+        # "contents", and the tutorial's header and first frame.
+        self.assertEqual(got, [("manual.ide", 3), ("manual.ide", 6), ("manual.ide", 16),
+                               ("manual.ide", 32), ("tutorial.ide", 1), ("tutorial.ide", 3)])
+
+    def test_completion_of_file_names_ignores_case(self):
+        with open(self.manual) as f:
+            text = f.read()
+        text = text.replace("</FILE>", '<GRAPHIC BOARDNO="PICTURES/CO\n</FILE>')
+        self.c.change(self.manual, text, 2)
+        line = text[:text.index("PICTURES/CO")].count("\n")
+        answer = self.ask("textDocument/completion", self.manual,
+                          {"line": line, "character": len('<GRAPHIC BOARDNO="PICTURES/CO')})
+        items = answer["result"]["items"]
+        self.assertEqual([i["label"] for i in items], ["cover.bmp"])
+        self.assertEqual(items[0]["textEdit"]["range"]["start"]["character"], len('<GRAPHIC BOARDNO="PICTURES/'))
+
+    def test_rename_is_refused_for_what_it_cannot_edit_unless_asked_to_go_on(self):
+        self.c.open(self.tutorial)
+        position = at(self.tutorial, 'LABEL="LESSON 2"', 8)
+        answer = self.ask("textDocument/rename", self.tutorial, position, newName="LESSON TWO")
+        uneditable = answer["error"]["data"]["uneditable"]
+        self.assertEqual(sorted((os.path.basename(u["uri"]), u["range"]["start"]["line"]) for u in uneditable),
+                         [("manual.ide", 29), ("tutorial.ide", 6)])
+        self.assertTrue(any("picture link file" in u["what"] for u in uneditable))
+        self.assertTrue(any("hotspot" in u["what"] for u in uneditable))
+        answer = self.ask("textDocument/rename", self.tutorial, position, newName="LESSON TWO", goOn=True)
+        changes = answer["result"]["changes"]
+        self.assertEqual(list(changes), [uri(self.tutorial)])
+        lines = sorted(e["range"]["start"]["line"] for e in changes[uri(self.tutorial)])
+        self.assertEqual(lines, [3, 7, 10])  # NEXT, the BUTTON's LINK, the LABEL
+        self.assertTrue(all(e["newText"] == "LESSON TWO" for e in changes[uri(self.tutorial)]))
+        # A label the document has already is refused outright.
+        answer = self.ask("textDocument/rename", self.tutorial, position, newName="lesson 1", goOn=True)
+        self.assertEqual(answer["error"]["code"], -32803)
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -23,6 +23,8 @@ constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 constexpr int kRequestFailed = -32803;
 
+const Json kNull;
+
 constexpr int kLogError = 1, kLogWarning = 2, kLogInfo = 3, kLogPlain = 4;
 
 // A parameter of the wrong shape: answered as invalid params.
@@ -161,6 +163,16 @@ Json Server::Initialize(const Json& params) {
   else if (params.contains("rootPath") && params.at("rootPath").is_string())
     root = params.at("rootPath").get<std::string>();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const Json* at = &params;
+  for (const char* step :
+       {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"}) {
+    if (!at->is_object() || !at->contains(step)) {
+      at = &kNull;
+      break;
+    }
+    at = &at->at(step);
+  }
+  watchFiles_ = at->is_boolean() && at->get<bool>();
   workspace_.SetRoot(root);
   if (params.contains("initializationOptions") && params.at("initializationOptions").is_object()) {
     const Json& options = params.at("initializationOptions");
@@ -342,7 +354,21 @@ void Server::Notification(const std::string& method, const Json& params) {
     return;
   }
   if (!initialized_ || shutdownRequested_) return;
-  if (method == "initialized" || method.rfind("$/", 0) == 0) return;
+  if (method == "initialized") {
+    // A deleted picture or a file that appears changes verdicts: a client
+    // that can watch files for the server is asked to.
+    if (watchFiles_)
+      send_(Json{{"jsonrpc", "2.0"},
+                 {"id", "xrefscan-watch"},
+                 {"method", "client/registerCapability"},
+                 {"params",
+                  {{"registrations",
+                    {{{"id", "xrefscan-files"},
+                      {"method", "workspace/didChangeWatchedFiles"},
+                      {"registerOptions", {{"watchers", {{{"globPattern", "**/*"}}}}}}}}}}}});
+    return;
+  }
+  if (method.rfind("$/", 0) == 0) return;
   if (method == "textDocument/didOpen") {
     const Json& item = Member(params, "textDocument");
     const long long version =

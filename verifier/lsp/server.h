@@ -53,6 +53,7 @@ class Server {
   bool shutdownRequested_ = false;
   bool exitRequested_ = false;
   int debounceMs_ = 150;
+  bool watchFiles_ = false;  // the client watches files for the server when asked
   std::map<std::string, Clock::time_point> due_;  // by URI
   // The last rename refused for references it cannot edit: asking again
   // for the very same rename goes on.
