@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ Ops RealOps() {
   o.fchown = &::fchown;
   o.mkdir = &::mkdir;
   o.rmdir = &::rmdir;
+  o.inotify_init1 = &::inotify_init1;
+  o.inotify_add_watch = &::inotify_add_watch;
   o.fdopendir = &::fdopendir;
   o.readdir = &::readdir;
   o.closedir = &::closedir;
@@ -200,6 +203,12 @@ int Mkdir(const char* path, mode_t mode) {
 
 int Rmdir(const char* path) {
   return Fails(Call::Rmdir) ? -1 : state.ops.rmdir(path);
+}
+
+int InotifyInit(int flags) { return Fails(Call::Watch) ? -1 : state.ops.inotify_init1(flags); }
+
+int InotifyAddWatch(int fd, const char* path, uint32_t mask) {
+  return Fails(Call::Watch) ? -1 : state.ops.inotify_add_watch(fd, path, mask);
 }
 
 DIR* OpenDirectory(int fd) { return state.ops.fdopendir(fd); }

@@ -4,6 +4,7 @@
 // fails (a full disk, EINTR, a rename refused) and look at what the caller
 // leaves behind; Reset() puts the real calls back and disarms every fault.
 #pragma once
+#include <cstdint>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -30,6 +31,8 @@ struct Ops {
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*mkdir)(const char* path, mode_t mode);
   int (*rmdir)(const char* path);
+  int (*inotify_init1)(int flags);
+  int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
   DIR* (*fdopendir)(int fd);
   struct dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
@@ -60,6 +63,7 @@ enum class Call : int {
   Mkdir,
   Readdir,
   Rmdir,
+  Watch,  // inotify_init1 and inotify_add_watch
   Kinds
 };
 
@@ -99,6 +103,10 @@ int Fchown(int fd, uid_t owner, gid_t group);
 int Mkdir(const char* path, mode_t mode);
 // Removes an empty directory.
 int Rmdir(const char* path);
+// Change notification (inotify): an instance, and a watch of path on it.
+// Events are read from the instance with Read.
+int InotifyInit(int flags);
+int InotifyAddWatch(int fd, const char* path, uint32_t mask);
 // A listing of the directory open on fd, which it then owns; nullptr with
 // fd still the caller's on failure.
 DIR* OpenDirectory(int fd);

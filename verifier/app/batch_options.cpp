@@ -41,6 +41,11 @@ const char* const VerifyUsage =
     "  --jobs N              verify up to N documents side by side, in N processes\n"
     "                        (default: one a core, at most 16); what is written,\n"
     "                        shown and reported is as with --jobs 1, in order\n"
+    "  --watch               after the run, watch the documents, the domain lists,\n"
+    "                        WIN.INI and every file they name; verify again the\n"
+    "                        documents a change concerns and print the verdicts\n"
+    "                        that appeared and went away (needs --yes or --append;\n"
+    "                        Ctrl-C ends it)\n"
     "\n"
     "Output:\n"
     "  --format FORMAT       what standard output carries: text (default), json,\n"
@@ -127,6 +132,7 @@ enum OptionId : int {
   kNoProgress,
   kJobs,
   kUnreachable,
+  kWatch,
   kHelp,
   kVersion,
 };
@@ -148,6 +154,7 @@ const std::vector<win::CommandOption> kOptions = {
     {kNoProgress, "no-progress", 0, false},
     {kJobs, "jobs", 0, true},
     {kUnreachable, "unreachable", 0, false},
+    {kWatch, "watch", 0, false},
     {kHelp, "help", 'h', false},
     {kVersion, "version", 0, false},
 };
@@ -180,6 +187,7 @@ ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOp
       case kQuiet: options->quiet = true; break;
       case kNoProgress: options->noProgress = true; break;
       case kUnreachable: options->unreachable = true; break;
+      case kWatch: options->watch = true; break;
       case kJobs:
         // More processes than this gain nothing on any machine and only
         // take memory.
@@ -232,6 +240,11 @@ ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOp
   options->files = line.operands;
   if (options->files.empty()) {
     *error = "no FILE given";
+    return ParseOutcome::Error;
+  }
+  // Every verification after the first would meet the overwrite question.
+  if (options->watch && !options->yes && !options->append) {
+    *error = "option '--watch' needs --yes or --append: each new verification writes the reports again";
     return ParseOutcome::Error;
   }
   return ParseOutcome::Run;

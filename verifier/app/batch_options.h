@@ -28,6 +28,7 @@ struct VerifyOptions {
   // --jobs N: runs side by side in at most N processes (default: one a core, at most 16).
   std::optional<int> jobs;
   bool unreachable = false;                  // --unreachable
+  bool watch = false;                        // --watch
   // Nothing on standard output (the map command draws what the runs found).
   bool silent = false;
 

@@ -37,6 +37,7 @@
 #include "verifier/app/resources.h"
 #include "verifier/app/result_format.h"
 #include "verifier/app/verdict_line.h"
+#include "verifier/app/verify_watch.h"
 #include "verifier/app/write_places.h"
 #include "verifier/app/run_summary.h"
 #include "verifier/app/set_graph.h"
@@ -820,10 +821,11 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     case ParseOutcome::Run:
       break;
   }
+  if (options.watch) return RunVerifyWatch(options);
   return RunVerify(options, nullptr);
 }
 
-int RunVerify(const VerifyOptions& options, SetGraph* graph) {
+int RunVerify(const VerifyOptions& options, SetGraph* graph, Results* results) {
   batch = BatchState{};
   batch.options = options;
   std::string error;
@@ -872,11 +874,13 @@ int RunVerify(const VerifyOptions& options, SetGraph* graph) {
         }
         scanner::SetWarningSink(NoteWarning);
         checks::referenceHooks.LoadIdeFile = LoadNoting;
+        checks::referenceHooks.loadsMaySkipKnown = true;  // it only notes the loads
       }
       ~Hooks() {
         run.AfterLoad = nullptr;
         scanner::SetWarningSink(nullptr);
         checks::referenceHooks.LoadIdeFile = nullptr;
+        checks::referenceHooks.loadsMaySkipKnown = false;
         checks::SetVerdictSink(nullptr);
         checks::SetVerdictObserver(nullptr);
         win::SetFrontEnd(previous);
@@ -918,6 +922,7 @@ int RunVerify(const VerifyOptions& options, SetGraph* graph) {
   // Put back for whoever calls next (tests, harnesses).
   checks::ClearStopRequest();
   if (graph != nullptr) *graph = std::move(batch.graph);
+  if (results != nullptr) *results = std::move(batch.results);
   return ExitStatus(summary);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "verifier/app/batch_options.h"
+#include "verifier/app/findings.h"
 #include "verifier/app/set_graph.h"
 
 namespace app {
@@ -18,8 +19,9 @@ namespace app {
 int RunVerifyCommand(const std::vector<std::string>& args);
 
 // The same on options already read. When graph is given, it receives the
-// graph of the set the runs verified (the map command draws it).
-int RunVerify(const VerifyOptions& options, SetGraph* graph);
+// graph of the set the runs verified (the map command draws it); when
+// results is given, what the runs found.
+int RunVerify(const VerifyOptions& options, SetGraph* graph, Results* results = nullptr);
 
 // Forgets the last command's options, line table and outcome
 // (app::ResetState; the command starts from them afresh anyway).
