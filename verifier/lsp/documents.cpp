@@ -102,15 +102,15 @@ bool Documents::Text(const std::string& path, std::string* text) {
   return ReadWholeFile(path, text);
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::size_t limit) {
   bytes->clear();
   if (path.empty()) return false;
-  const int fd = win::sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = win::sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = win::sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok) {
-    bytes->resize(static_cast<std::size_t>(st.st_size));
+    bytes->resize(std::min(static_cast<std::size_t>(st.st_size), limit));
     const long got = win::sys::ReadFully(fd, bytes->data(), bytes->size());
     ok = got == static_cast<long>(bytes->size());
   }

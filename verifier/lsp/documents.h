@@ -46,9 +46,11 @@ class Documents {
   std::map<std::string, OpenDocument> open_;  // by URI
 };
 
-// A file's bytes through the system-call seam. False when it cannot be
-// opened or read whole.
-bool ReadWholeFile(const std::string& path, std::string* bytes);
+// A regular file's bytes through the system-call seam, at most limit of
+// them from its start. False when it cannot be opened or read (a name that
+// is no regular file, a FIFO above all, is never waited on).
+bool ReadWholeFile(const std::string& path, std::string* bytes,
+                   std::size_t limit = static_cast<std::size_t>(-1));
 
 bool SamePath(const std::string& a, const std::string& b);
 

@@ -204,7 +204,7 @@ std::string Workspace::Hover(const std::string& path, std::uint32_t offset) {
     std::string kind = "file";
     const std::size_t dot = resolved.find_last_of('.');
     const std::string ext = dot == std::string::npos ? "" : resolved.substr(dot + 1);
-    if (ReadWholeFile(resolved, &head) && IsPictureLink(head)) kind = "picture link file";
+    if (ReadWholeFile(resolved, &head, 6) && IsPictureLink(head)) kind = "picture link file";
     else if (!ext.empty()) kind = "." + ext + " file";
     return "`" + resolved + "`: " + kind + ", " + std::to_string(st.st_size) + " bytes";
   };
@@ -472,7 +472,8 @@ RenameOutcome Workspace::Rename(const std::string& path, std::uint32_t offset,
         const std::string file = ResolveFrom(doc, site.value);
         if (file.empty() || !pictureFiles.insert(file).second) continue;
         std::string bytes;
-        if (!ReadWholeFile(file, &bytes) || !IsPictureLink(bytes)) continue;
+        if (!ReadWholeFile(file, &bytes, 6) || !IsPictureLink(bytes) || !ReadWholeFile(file, &bytes))
+          continue;
         for (const std::string& link : PictureFrameLinks(bytes)) {
           const ReferenceSplit split = SplitValue(link);
           const std::string holder = split.file.empty() ? doc : ResolveFrom(doc, split.file);
