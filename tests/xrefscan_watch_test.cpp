@@ -122,6 +122,12 @@ TEST_F(XrefscanWatchTest, ChangesAreVerifiedAgainAndMatchAFreshRun) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(Count(ReadFile(Path(".errw")), "again:"), verified);
 
+  // A burst of saves is verified once, when it is over.
+  for (int i = 0; i < 10; ++i) WriteB(true);
+  ASSERT_TRUE(WaitFor(".err", "again:", verified + 1)) << ReadFile(Path(".errw"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(Count(ReadFile(Path(".errw")), "again:"), verified + 1) << ReadFile(Path(".errw"));
+
   ASSERT_EQ(kill(watch, SIGINT), 0);
   Result end = Wait(watch, "w");
   EXPECT_EQ(end.status, 130);
