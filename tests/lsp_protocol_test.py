@@ -71,6 +71,13 @@ class Base(unittest.TestCase):
     def tearDown(self):
         for c in self.clients:
             c.kill()
+            # The server says nothing on standard error; a sanitizer build
+            # reports undefined behaviour there.
+            said = c.proc.stderr.read().decode(errors="replace")
+            c.proc.stderr.close()
+            c.proc.stdout.close()
+            self.assertNotIn("runtime error", said)
+            self.assertNotIn("Sanitizer", said)
         self.sample.remove()
 
     def client(self, options=None):
