@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dialog/tui/mnemonic.h"
+#include "platform/dialog/tui/shown_text.h"
 
 namespace win::tui {
 namespace {
@@ -43,7 +44,7 @@ bool IsStatic(ControlKind k) {
 
 int Columns(const std::vector<std::wstring>& lines) {
   std::size_t w = 0;
-  for (const std::wstring& l : lines) w = std::max(w, l.size());
+  for (const std::wstring& l : lines) w = std::max(w, Cells(l));
   return static_cast<int>(w);
 }
 

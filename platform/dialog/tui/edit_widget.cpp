@@ -55,21 +55,31 @@ void EditWidget::Show(const Control& control) {
   if (changed) redraw();
 }
 
+// The cells from the first character shown to the cursor.
+std::size_t EditWidget::CursorColumn() const {
+  const std::size_t from = std::min(offset_, text_.size());
+  return Cells(text_.substr(from, cursor_ > from ? cursor_ - from : 0));
+}
+
 // A text that fits stays in place (a full field shows its cursor on its
 // last cell); a longer one scrolls so that the cursor, which may stand
-// after the last character, is in view.
+// after the last character, is in view. Widths are cells: a wide
+// character takes two.
 void EditWidget::KeepCursorInView() {
   const std::size_t width = getWidth();
-  if (text_.size() <= width) {
+  if (Cells(text_) <= width) {
     offset_ = 0;
     return;
   }
   if (cursor_ < offset_) offset_ = cursor_;
-  if (cursor_ >= offset_ + width) offset_ = cursor_ - width + 1;
+  // The cursor needs a cell of its own, after what stands before it.
+  while (offset_ < cursor_ && CursorColumn() + 1 > width) ++offset_;
 }
 
 bool EditWidget::Insert(wchar_t c) {
-  if (readOnly_ || text_.size() >= limit_) return false;
+  // A field that does not scroll takes what fits its cells.
+  if (readOnly_) return false;
+  if (limit_ != SIZE_MAX && Cells(text_) + Cells(c) > limit_) return false;
   if (upperCase_ && c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   text_.insert(cursor_, 1, c);
   ++cursor_;
@@ -136,8 +146,12 @@ void EditWidget::onKeyPress(finalcut::FKeyEvent* ev) {
 void EditWidget::onMouseDown(finalcut::FMouseEvent* ev) {
   if (!host_.Interactive() || ev->getButton() != finalcut::MouseButton::Left) return;
   if (hasFocus()) {
-    cursor_ =
-        std::min(text_.size(), offset_ + static_cast<std::size_t>(std::max(0, ev->getX() - 1)));
+    // The character under the click's cell.
+    const std::size_t column = static_cast<std::size_t>(std::max(0, ev->getX() - 1));
+    std::size_t k = std::min(offset_, text_.size());
+    for (std::size_t used = 0; k < text_.size() && used + Cells(text_[k]) <= column; ++k)
+      used += Cells(text_[k]);
+    cursor_ = k;
     KeepCursorInView();
     redraw();
   }
@@ -169,14 +183,13 @@ void EditWidget::draw() {
   const bool monochrome = finalcut::FVTerm::getFOutput()->isMonochron();
   if (monochrome) setReverse(true);
   const std::size_t width = getWidth();
-  std::wstring view =
-      focused ? text_.substr(std::min(offset_, text_.size()), width) : FitTail(text_, width);
-  view.resize(width, L' ');
-  print() << finalcut::FPoint{1, 1} << view;
+  const std::wstring view =
+      focused ? text_.substr(std::min(offset_, text_.size())) : FitTail(text_, width);
+  print() << finalcut::FPoint{1, 1} << FitCells(view, width);
   if (monochrome) setReverse(false);
   if (focused) {
     setVisibleCursor(true);
-    const std::size_t column = std::min(cursor_ - offset_, width - 1);
+    const std::size_t column = std::min(CursorColumn(), width - 1);
     setCursorPos(finalcut::FPoint{static_cast<int>(column) + 1, 1});
   } else {
     setVisibleCursor(false);

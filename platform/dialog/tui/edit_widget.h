@@ -32,6 +32,7 @@ class EditWidget final : public finalcut::FWidget, public ControlMirror {
   void Erase(std::size_t at);
   void Report();
   void KeepCursorInView();
+  std::size_t CursorColumn() const;
 
   ControlHost& host_;
   int index_;

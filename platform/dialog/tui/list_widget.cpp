@@ -21,9 +21,9 @@ ListWidget::ListWidget(finalcut::FWidget* parent, ControlHost& host, int index,
   setVisibleCursor();
 }
 
-// On the right-hand line of the frame, between its corners.
+// Inside the frame, beside its right-hand line, between its corners.
 void ListWidget::PlaceScrollBar() {
-  bar_->setGeometry(finalcut::FPoint{static_cast<int>(getWidth()), 2},
+  bar_->setGeometry(finalcut::FPoint{std::max(1, static_cast<int>(getWidth()) - 1), 2},
                     finalcut::FSize{1, static_cast<std::size_t>(Rows())});
 }
 
@@ -128,8 +128,8 @@ void ListWidget::draw() {
     if (item < static_cast<int>(items_.size()))
       line = FitTail(Decode(items_[static_cast<std::size_t>(item)]).text,
                      static_cast<std::size_t>(width));
-    line.resize(static_cast<std::size_t>(width), L' ');
-    print() << finalcut::FPoint{2, r + 2} << line;
+    // In cells: a wide character takes two, and the bar must stay put.
+    print() << finalcut::FPoint{2, r + 2} << FitCells(line, static_cast<std::size_t>(width));
     if (selected && monochrome) setReverse(false);
   }
   // The cursor sits on the selected entry, so a terminal without colours
@@ -180,7 +180,7 @@ void ListWidget::onMouseDown(finalcut::FMouseEvent* ev) {
   if (!host_.Interactive() || ev->getButton() != finalcut::MouseButton::Left) return;
   const int row = ev->getY() - 2;  // inside the frame
   const int col = ev->getX();
-  if (row < 0 || row >= Rows() || col < 2 || col >= static_cast<int>(getWidth())) {
+  if (row < 0 || row >= Rows() || col < 2 || col >= static_cast<int>(getWidth()) - 1) {
     host_.Focused(index_);
     return;
   }

@@ -1,5 +1,8 @@
 #include "platform/dialog/tui/shown_text.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
 
 namespace win::tui {
@@ -59,14 +62,26 @@ void AppendUtf8(std::string& out, wchar_t wc) {
   }
 }
 
+// The number of characters from `start` that fill at most `width` cells;
+// at least one, so that a character wider than the room still moves on.
+std::size_t CharsInCells(const std::wstring& text, std::size_t start, std::size_t width) {
+  std::size_t used = 0;
+  std::size_t k = start;
+  while (k < text.size() && used + Cells(text[k]) <= width) used += Cells(text[k++]);
+  if (k == start && k < text.size()) ++k;
+  return k - start;
+}
+
 // Wraps one line at blanks; the blanks where it breaks are dropped.
 void Wrap(const std::wstring& line, std::size_t width, std::vector<std::wstring>& out) {
   std::size_t start = 0;
-  while (line.size() - start > width) {
-    std::size_t cut = line.rfind(L' ', start + width);
+  while (Cells(line.substr(start)) > width) {
+    const std::size_t fit = CharsInCells(line, start, width);
+    // A blank just after what fits is a break too.
+    std::size_t cut = line.rfind(L' ', start + fit);
     std::size_t next;
     if (cut == std::wstring::npos || cut <= start) {
-      cut = start + width;  // one word longer than the box: cut it
+      cut = start + fit;  // one word longer than the box: cut it
       next = cut;
     } else {
       next = cut;
@@ -79,18 +94,93 @@ void Wrap(const std::wstring& line, std::size_t width, std::vector<std::wstring>
   out.push_back(line.substr(start));
 }
 
+// The length of the start of a sequence that the end of the text cut off:
+// a lead byte and only continuation bytes up to the end, fewer than the
+// lead asks for. 0 when the bytes at i are not that.
+std::size_t CutSequenceAtEnd(const std::string& bytes, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(bytes[i]);
+  std::size_t n;
+  if (b0 >= 0xC2 && b0 <= 0xDF)
+    n = 2;
+  else if (b0 >= 0xE0 && b0 <= 0xEF)
+    n = 3;
+  else if (b0 >= 0xF0 && b0 <= 0xF4)
+    n = 4;
+  else
+    return 0;
+  const std::size_t rest = bytes.size() - i;
+  if (rest >= n) return 0;
+  for (std::size_t k = 1; k < rest; ++k)
+    if (!IsContinuation(static_cast<unsigned char>(bytes[i + k]))) return 0;
+  return rest;
+}
+
+// The continuation bytes a text starts with when its start cut a sequence
+// in two (at most three).
+std::size_t CutSequenceAtStart(const std::string& bytes) {
+  std::size_t n = 0;
+  while (n < bytes.size() && n < 3 && IsContinuation(static_cast<unsigned char>(bytes[n]))) ++n;
+  return n;
+}
+
 }  // namespace
+
+std::size_t Cells(wchar_t c) {
+  // The character tables of a UTF-8 locale, made once; the program's own
+  // locale is left as it is.
+  static const locale_t utf8 = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (l == static_cast<locale_t>(0))
+      l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+    return l;
+  }();
+  if (c >= 0x20 && c < 0x7F) return 1;
+  if (utf8 == static_cast<locale_t>(0)) return 1;
+  const locale_t previous = uselocale(utf8);
+  const int w = wcwidth(c);
+  uselocale(previous);
+  return w < 0 ? 1 : static_cast<std::size_t>(w);
+}
+
+std::size_t Cells(const std::wstring& text) {
+  std::size_t n = 0;
+  for (wchar_t c : text) n += Cells(c);
+  return n;
+}
+
+std::wstring CutToCells(const std::wstring& text, std::size_t width) {
+  std::size_t used = 0;
+  std::size_t k = 0;
+  while (k < text.size() && used + Cells(text[k]) <= width) used += Cells(text[k++]);
+  // Marks that combine with the last character kept go with it.
+  while (k < text.size() && Cells(text[k]) == 0) ++k;
+  return text.substr(0, k);
+}
+
+std::wstring FitCells(const std::wstring& text, std::size_t width) {
+  std::wstring out = CutToCells(text, width);
+  out.append(width - Cells(out), L' ');
+  return out;
+}
 
 ShownString Decode(const std::string& bytes) {
   ShownString s;
   s.text.reserve(bytes.size());
   s.byteStart.reserve(bytes.size() + 1);
+  const std::size_t cutStart = CutSequenceAtStart(bytes);
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t c = 0;
-    std::size_t n = Utf8Sequence(bytes, i, &c);
-    if (n == 0) {
-      c = static_cast<unsigned char>(bytes[i]);
-      n = 1;
+    std::size_t n = i == 0 ? cutStart : 0;
+    if (n != 0) {
+      c = kStandIn;
+    } else if ((n = Utf8Sequence(bytes, i, &c)) == 0) {
+      n = CutSequenceAtEnd(bytes, i);
+      if (n != 0) {
+        c = kStandIn;
+      } else {
+        c = static_cast<unsigned char>(bytes[i]);
+        n = 1;
+      }
     }
     s.byteStart.push_back(i);
     s.text += Visible(c);
@@ -125,9 +215,14 @@ std::string EncodeEdit(const std::string& original, const ShownString& shown,
 }
 
 std::wstring FitTail(const std::wstring& text, std::size_t width) {
-  if (text.size() <= width) return text;
+  if (Cells(text) <= width) return text;
   if (width <= 2) return std::wstring(width, L'.');  // no room for more than the mark
-  return L".." + text.substr(text.size() - (width - 2));
+  std::size_t used = 0;
+  std::size_t k = text.size();
+  while (k > 0 && used + Cells(text[k - 1]) <= width - 2) used += Cells(text[--k]);
+  // A mark without the character it combines with shows nothing it means.
+  while (k < text.size() && Cells(text[k]) == 0) ++k;
+  return L".." + text.substr(k);
 }
 
 std::vector<std::wstring> BoxLines(const std::string& text, std::size_t width) {

@@ -20,7 +20,12 @@ TEST(ShownTextTest, DecodesUtf8AndShowsOtherBytesAsThemselves) {
       {"bell\x07"
        "esc\x1B[2J",
        L"bell\uFFFDesc\uFFFD[2J"},  // nothing reaches the terminal
-      {"\xC3", L"\u00C3"},          // cut sequence
+      // A piece cut out of a longer text, inside a character: the cut
+      // bytes are one stand-in at either end, not characters of their own.
+      {"caf\xC3", L"caf\uFFFD"},
+      {"\xA9t\xC3\xA9", L"\uFFFDt\u00E9"},
+      {"\xE6\x97", L"\uFFFD"},
+      {"\xC3.ide", L"\u00C3.ide"},  // not at the end: a Latin-1 byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -50,6 +55,40 @@ TEST(ShownTextTest, EditingKeepsTheBytesTheUserDidNotTouch) {
   EXPECT_EQ(Encode(L"a\u00E9\u20AC"), "a\xC3\xA9\xE2\x82\xAC");
 }
 
+TEST(ShownTextTest, TextsAreMeasuredAndCutInCells) {
+  EXPECT_EQ(Cells(L"plain"), 5u);
+  EXPECT_EQ(Cells(L"\u00E9t\u00E9"), 3u);
+  EXPECT_EQ(Cells(L"\u65E5\u672C"), 4u) << "East Asian wide characters take two cells";
+  EXPECT_EQ(Cells(L"e\u0301"), 1u) << "a combining mark takes none";
+  EXPECT_EQ(Cells(kStandIn), 1u);
+
+  const std::wstring name = L"rapport_\u00E9t\u00E9_\u65E5\u672C.lnk";  // 20 cells
+  struct Case {
+    std::size_t width;
+    std::wstring cut, fitted, tail;
+  };
+  const Case cases[] = {
+      {30, name, name + L"          ", name},
+      {20, name, name, name},
+      {17, L"rapport_\u00E9t\u00E9_\u65E5\u672C.", L"rapport_\u00E9t\u00E9_\u65E5\u672C.",
+       L"..rt_\u00E9t\u00E9_\u65E5\u672C.lnk"},
+      // Half a wide character does not fit: a blank takes its cell.
+      {13, L"rapport_\u00E9t\u00E9_", L"rapport_\u00E9t\u00E9_ ",
+       L"..t\u00E9_\u65E5\u672C.lnk"},
+      {7, L"rapport", L"rapport", L"...lnk"},
+      {0, L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(CutToCells(name, c.width), c.cut);
+    EXPECT_EQ(FitCells(name, c.width), c.fitted);
+    EXPECT_EQ(Cells(FitCells(name, c.width)), c.width);
+    EXPECT_EQ(FitTail(name, c.width), c.tail);
+    EXPECT_LE(Cells(FitTail(name, c.width)), c.width);
+  }
+  EXPECT_EQ(CutToCells(L"ae\u0301b", 2), L"ae\u0301") << "a mark stays with its character";
+}
+
 TEST(ShownTextTest, TooLongTextsShowTheirEndAfterTwoDots) {
   EXPECT_EQ(FitTail(L"/docs/manual.ide", 20), L"/docs/manual.ide");
   EXPECT_EQ(FitTail(L"/docs/manual.ide", 12), L"..manual.ide");
@@ -71,6 +110,11 @@ TEST(ShownTextTest, BoxLinesBreakAtEveryKindOfLineEndAndWrapLongLines) {
   EXPECT_EQ(BoxLines("abcdefghijkl", 5), (std::vector<std::wstring>{L"abcde", L"fghij", L"kl"}));
   for (const std::wstring& line : BoxLines(std::string(300, 'x') + " end", 60))
     EXPECT_LE(line.size(), 60u);
+  // Wide characters wrap by the cells they take.
+  EXPECT_EQ(BoxLines("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE6\x97\xA5\xE6\x9C\xAC", 6),
+            (std::vector<std::wstring>{L"\u65E5\u672C\u8A9E", L"\u65E5\u672C"}));
+  EXPECT_EQ(BoxLines("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5),
+            (std::vector<std::wstring>{L"\u65E5\u672C", L"\u8A9E"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/dialog/tui/text_widgets.h"
 
 #include "platform/dialog/tui/mnemonic.h"
+#include "platform/dialog/tui/shown_text.h"
 
 namespace win::tui {
 namespace {
@@ -53,9 +54,8 @@ void StaticTextWidget::draw() {
   const ShownCaption m = CaptionLines(text_.c_str());
   const std::size_t width = getWidth();
   for (std::size_t l = 0; l < m.lines.size() && l < getHeight(); ++l) {
-    std::wstring line = m.lines[l];
-    if (line.size() > width) line.resize(width);
-    const std::size_t left = centred_ ? (width - line.size()) / 2 : 0;
+    const std::wstring line = CutToCells(m.lines[l], width);
+    const std::size_t left = centred_ ? (width - Cells(line)) / 2 : 0;
     print() << finalcut::FPoint{static_cast<int>(left) + 1, static_cast<int>(l) + 1};
     PrintMarked(*this, line, l == m.mnemonicLine ? m.mnemonicColumn : std::wstring::npos, enabled_);
   }
@@ -87,10 +87,9 @@ void GroupBoxWidget::draw() {
   finalcut::drawBorder(this, finalcut::FRect{finalcut::FPoint{1, 1}, getSize()});
   if (h < 2 || w < 2) return;
   const ShownCaption m = CaptionLines(text_.c_str());
-  std::wstring title = m.lines.front();
-  if (title.empty()) return;
   const std::size_t room = w > 4 ? static_cast<std::size_t>(w - 4) : 0;
-  if (title.size() > room) title.resize(room);
+  const std::wstring title = CutToCells(m.lines.front(), room);
+  if (title.empty()) return;
   if (!enabled_) setColor(wc->label_inactive_fg, wc->label_inactive_bg);
   print() << finalcut::FPoint{2, 1} << L' ';
   PrintMarked(*this, title, m.mnemonicLine == 0 ? m.mnemonicColumn : std::wstring::npos, enabled_);
