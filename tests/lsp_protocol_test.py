@@ -253,6 +253,24 @@ class Diagnostics(Base):
         self.assertEqual(c.finish(), 0)
         self.assertEqual(self.sample.snapshot(), before)
 
+    def test_a_duplicate_label_is_a_warning_at_each_repeat_on_every_check(self):
+        dup = self.sample.path("dup.ide")
+        self.sample.write("dup.ide", '<FILE>\n<FRAME LABEL="A">\n</FRAME>\n<FRAME LABEL="B">\n</FRAME>\n'
+                          '<FRAME LABEL="a">\n</FRAME>\n</FILE>\n')
+        c = self.client({"debounceMs": 0})
+        c.open(dup)
+        with open(dup) as f:
+            text = f.read()
+        # The first check builds the index and its boxes; the second finds
+        # the index kept and shows no box: the warning stays all the same.
+        for version in (1, 2):
+            got = c.diagnostics(dup)
+            self.assertEqual([(d["range"]["start"], d["severity"], d["code"]) for d in got],
+                             [({"line": 5, "character": 14}, 2, "DUPLICATE")], got)
+            c.notify("textDocument/didSave", {"textDocument": {"uri": uri(dup)}, "text": text})
+        self.assertFalse([m for m in c.seen if m.get("method") == "window/logMessage"
+                          and "Duplicate" in m["params"]["message"]])
+
     def test_positions_count_utf16_code_units(self):
         # e-acute is one unit, the emoji two; the tag after them starts at 5.
         self.sample.write("wide.ide", '<FILE>\n<FRAME LABEL="A">\n\u00e9\U0001F600x <?PLAY SOUND="gone.wav">\n</FRAME>\n</FILE>\n')

@@ -28,21 +28,6 @@ namespace {
 // Boxes become text: a language server has no one to answer them, and a
 // box must never wait. Questions get the answer the batch command gives
 // without --yes.
-class TextFrontEnd : public win::BatchFrontEnd {
- public:
-  explicit TextFrontEnd(std::vector<std::string>* logs) : BatchFrontEnd(nullptr), logs_(logs) {}
-  int ShowMessageBox(win::HWND, const std::string& text, const std::string& caption,
-                     win::UINT type) override {
-    // Warnings and the unrecoverable end are findings already.
-    if (caption != "Processing Error" && text != "Unrecoverable Error!")
-      logs_->push_back(caption + ": " + text);
-    return win::DefaultBoxAnswer(type, false);
-  }
-
- private:
-  std::vector<std::string>* logs_;
-};
-
 struct CheckContext {
   std::string document;    // the native name being checked
   std::string loading;     // the native name whose text is current
@@ -50,6 +35,31 @@ struct CheckContext {
   CheckResult* result = nullptr;
 };
 CheckContext* context = nullptr;
+
+bool SameName(const std::string& a, const std::string& b);
+
+// Boxes become text: a language server has no one to answer them, and a
+// box must never wait. Questions get the answer the batch command gives
+// without --yes.
+class TextFrontEnd : public win::BatchFrontEnd {
+ public:
+  explicit TextFrontEnd(std::vector<std::string>* logs) : BatchFrontEnd(nullptr), logs_(logs) {}
+  int ShowMessageBox(win::HWND, const std::string& text, const std::string& caption,
+                     win::UINT type) override {
+    // Warnings and the unrecoverable end are findings already, and the
+    // document's own duplicate labels are shown where they stand (from its
+    // text: the box comes only when an index is built).
+    const bool own = context != nullptr &&
+                     (context->loading.empty() || SameName(context->loading, context->document));
+    if (caption != "Processing Error" && text != "Unrecoverable Error!" &&
+        !(own && caption == "Duplicate Frame Label"))
+      logs_->push_back(caption + ": " + text);
+    return win::DefaultBoxAnswer(type, false);
+  }
+
+ private:
+  std::vector<std::string>* logs_;
+};
 
 std::string Native(const char* name) {
   std::string resolved = win::ResolvePath(name);

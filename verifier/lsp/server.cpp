@@ -1,6 +1,7 @@
 #include "verifier/lsp/server.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "platform/dialog.h"
@@ -8,6 +9,7 @@
 #include "platform/profile.h"
 #include "verifier/app/settings.h"
 #include "verifier/lsp/check_document.h"
+#include "verifier/lsp/markup_map.h"
 #include "verifier/lsp/text_positions.h"
 
 namespace lsp {
@@ -491,6 +493,27 @@ void Server::Check(OpenDocument& doc) {
                     {"message", finding.message}};
     if (!finding.code.empty()) diagnostic["code"] = finding.code;
     diagnostics.push_back(std::move(diagnostic));
+  }
+  if (result.loaded) {
+    // A label that an earlier frame has already, compared as the index
+    // compares them (its first 64 characters, read in upper case), as the
+    // run's boxes say.
+    const MarkupMap map = MapMarkup(doc.text);
+    std::set<std::string> seen;
+    for (const FrameMark& frame : map.frames) {
+      if (!frame.hasLabel || frame.label.empty()) continue;
+      std::string key = frame.label.substr(0, 64);
+      for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (seen.insert(key).second) continue;
+      diagnostics.push_back({{"range", RangeJson(positions, frame.labelStart, frame.labelEnd)},
+                             {"severity", 2},
+                             {"source", "xrefscan"},
+                             {"code", "DUPLICATE"},
+                             {"message", "\"" + frame.label +
+                                             "\" is a duplicate frame label. This may cause "
+                                             "referencing errors."}});
+    }
   }
   if (result.loaded && !result.completed && !result.failure.empty())
     Log(kLogError, doc.path + ": " + result.failure);
