@@ -271,6 +271,34 @@ class Diagnostics(Base):
         self.assertFalse([m for m in c.seen if m.get("method") == "window/logMessage"
                           and "Duplicate" in m["params"]["message"]])
 
+    def test_no_content_ends_the_server(self):
+        # Cut and spliced pieces of the sample's markup, as a document reads
+        # while it is typed: unclosed tags and quotes, stray openers, NULs,
+        # bytes that are no UTF-8, lines too long for the scanner.
+        import random
+        rng = random.Random(18)
+        with open(self.sample.path("manual.ide"), encoding="latin-1") as f:
+            base = f.read()
+        pieces = ["<", ">", '"', "'", "<?", "</", "<!--", "\x00", "\xe9", "=", "!",
+                  "<FRAME LABEL=", '<HOTSPOT>', "<?SET MARKUPST=\"\">", "x" * 300, "\n"]
+        manual = self.sample.path("manual.ide")
+        c = self.client({"debounceMs": 0})
+        c.open(manual, base)
+        c.diagnostics(manual)
+        for version in range(2, 42):
+            text = list(base)
+            for _ in range(rng.randint(1, 6)):
+                at = rng.randrange(len(text))
+                if rng.random() < 0.5:
+                    del text[at:at + rng.randint(1, 40)]
+                else:
+                    text[at:at] = rng.choice(pieces)
+            c.change(manual, "".join(text), version)
+            c.diagnostics(manual)
+        self.assertIn("result", c.request("textDocument/documentSymbol",
+                                          {"textDocument": {"uri": uri(manual)}}))
+        self.assertEqual(c.finish(), 0)
+
     def test_positions_count_utf16_code_units(self):
         # e-acute is one unit, the emoji two; the tag after them starts at 5.
         self.sample.write("wide.ide", '<FILE>\n<FRAME LABEL="A">\n\u00e9\U0001F600x <?PLAY SOUND="gone.wav">\n</FRAME>\n</FILE>\n')
