@@ -187,6 +187,30 @@ void LayOutRow(std::vector<Item*> row, int first, int last) {
   Flow(row, first, last, true, true);
 }
 
+// The digits of the largest 32-bit count.
+constexpr int kCountColumns = 10;
+
+// A field that the user never tabs to and that stands in a group box is
+// one the program fills: the counts of a run. Its template width was
+// drawn for a narrow font and smaller numbers; it grows to the right into
+// the free cells of its row, a blank short of the next control or of the
+// group's frame, so that a count is shown whole. Fields at the dialog's
+// own level keep their width: the cells beside them are the front end's.
+void GrowCountField(std::vector<Item>& items, std::size_t k) {
+  Item& it = items[k];
+  if (it.t->kind != ControlKind::Edit || it.container < 0 || it.rect.height != 1) return;
+  if ((it.t->style & (WS_TABSTOP | ES_AUTOHSCROLL)) != 0) return;
+  int right = Inside(items[it.container]).Right() - 1;
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    const CellRect& o = items[j].rect;
+    if (j == k || j == static_cast<std::size_t>(it.container)) continue;
+    if (o.row > it.rect.row || o.Bottom() < it.rect.row || o.col <= it.rect.Right()) continue;
+    right = std::min(right, o.col - 2);
+  }
+  right = std::min(right, it.rect.col + kCountColumns - 1);
+  if (right > it.rect.Right()) it.rect.width = right - it.rect.col + 1;
+}
+
 }  // namespace
 
 int TextColumns(const char* text) { return Columns(CaptionLines(text).lines); }
@@ -230,6 +254,8 @@ DialogCells LayOutDialog(const DialogTemplate& tmpl) {
       if (anyFlow) LayOutRow(row, in.col, in.Right());
     }
   }
+
+  for (std::size_t k = 0; k < items.size(); ++k) GrowCountField(items, k);
 
   cells.controls.reserve(items.size());
   for (const Item& it : items) cells.controls.push_back({it.rect, it.compact});

@@ -111,8 +111,20 @@ TEST(CellLayoutTest, VerifyDialogFitsEightyTwoByThirtyWithEveryTextWhole) {
   const CellRect& verifying = RectOf(kVerifyDialog, cells, "", 2026);
   EXPECT_EQ(verifying.col, RectOf(kVerifyDialog, cells, "Verifying Frame #").Right() + 2);
   EXPECT_EQ(verifying.width, 6) << "room for frame numbers up to 32,000";
+  // The counts of a run grow into the free cells beside them, a blank
+  // short of the next text and of their box's frame.
   const CellRect& frameErrors = RectOf(kVerifyDialog, cells, "", 2042);
-  EXPECT_EQ(frameErrors.width, 5);
+  const CellRect& fileErrors = RectOf(kVerifyDialog, cells, "", 2043);
+  CellRect countBox;
+  for (std::size_t i = 0; i < kVerifyDialog.controls.size(); ++i)
+    if (kVerifyDialog.controls[i].kind == ControlKind::GroupBox &&
+        cells.controls[i].rect.Contains(fileErrors.col, fileErrors.row))
+      countBox = cells.controls[i].rect;
+  EXPECT_EQ(frameErrors.Right(), RectOf(kVerifyDialog, cells, "File").col - 2);
+  EXPECT_EQ(fileErrors.Right(), countBox.Right() - 2);
+  EXPECT_GE(frameErrors.width, 5);
+  EXPECT_GE(fileErrors.width, 6) << "room for a file's counts up to 999,999";
+  EXPECT_EQ(verifying.width, 6) << "a field at the dialog's level keeps its width";
   EXPECT_GT(RectOf(kVerifyDialog, cells, "Frame").col,
             RectOf(kVerifyDialog, cells, "Error Count:").Right() + 1);
 }
