@@ -18,11 +18,27 @@
 #include "verifier/frameindex/index_file.h"
 #include "verifier/frameindex/scanner_state_keeper.h"
 #include "verifier/scanner/scanner.h"
+#include "verifier/scanner/warnings.h"
 
 namespace frameindex {
 
 Document document;
 FrameIndexState frameIndex;
+
+namespace {
+
+// The records of the last build whose reading of its text showed no box,
+// as the build left them, and the text they came from; what a read-back
+// of the index file just written is compared with.
+struct CleanBuild {
+  std::unique_ptr<FrameIndexRecord[]> records;
+  int count = -1;
+  int labelCompareLength = 0;
+  const char* text = nullptr;
+};
+CleanBuild cleanBuild;
+
+}  // namespace
 
 // 1 with a zero-filled block of 100 records, 0 when there is no memory. A
 // block that already exists is kept: its capacity only ever grows.
@@ -239,11 +255,23 @@ int BuildFrameIndex(char* text, const char* ideName) {
   if (text == nullptr || ideName == nullptr || !EnsureFrameIndex()) return 0;
   ForgetFrameNumberTable();
   ForgetFrameLabelTable();
+  cleanBuild = CleanBuild{};
+  const unsigned long boxes = scanner::MarkupBoxesShown();
   const int n = CollectFrames(text);
   if (n < 0) return 0;
   frameIndex.LabelCompareLength = LabelLimit;
   frameIndex.FrameCount = static_cast<std::int16_t>(n);
   SortByLabel(frameIndex.FrameIndex, n);
+  if (scanner::MarkupBoxesShown() == boxes) {
+    cleanBuild.records.reset(new (std::nothrow) FrameIndexRecord[n > 0 ? n : 1]);
+    if (cleanBuild.records) {
+      std::memcpy(cleanBuild.records.get(), frameIndex.FrameIndex,
+                  static_cast<std::size_t>(n) * sizeof(FrameIndexRecord));
+      cleanBuild.count = n;
+      cleanBuild.labelCompareLength = frameIndex.LabelCompareLength;
+      cleanBuild.text = text;
+    }
+  }
   DeriveFrameNumberTable();
   WarnDuplicateLabels();
   // The language server's loads leave no file behind.
@@ -252,6 +280,25 @@ int BuildFrameIndex(char* text, const char* ideName) {
   if (!WriteIndexFile(indexName.c_str(), frameIndex.FrameIndex, n)) return 0;
   SetTimeStamp(ideName, indexName.c_str());
   return n;
+}
+
+// The build read every item of the text and showed no box, and the
+// records are the very ones it made: every record's tag is where it says
+// with its label, the numbers follow the tags, and no FRAME tag follows
+// the last, so checking the text again would only find that out, boxes
+// and all, and it would show none. Asked once per build.
+void ForgetCleanBuild() { cleanBuild = CleanBuild{}; }
+
+bool IndexIsCleanBuildOf(const char* text) {
+  CleanBuild build = std::move(cleanBuild);
+  ForgetCleanBuild();
+  return build.records && text != nullptr && build.text == text &&
+         build.count == frameIndex.FrameCount &&
+         build.labelCompareLength == frameIndex.LabelCompareLength &&
+         (build.count == 0 ||
+          (frameIndex.FrameIndex != nullptr &&
+           std::memcmp(build.records.get(), frameIndex.FrameIndex,
+                       static_cast<std::size_t>(build.count) * sizeof(FrameIndexRecord)) == 0));
 }
 
 // One box for every record whose label repeats the one before it, so three
@@ -276,6 +323,7 @@ void ResetFrameIndex() {
   ForgetFrameLabelTable();
   std::free(frameIndex.FrameIndexBlock);
   frameIndex = FrameIndexState{};
+  cleanBuild = CleanBuild{};
 }
 
 }  // namespace frameindex

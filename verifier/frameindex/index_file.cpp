@@ -252,6 +252,9 @@ int CouldNotGenerate() {
 // (mayRebuild false): an index that is current by its stamp but does not
 // match its text is rebuilt once, and never twice in one load.
 int LoadIndex(char* text, const char* ideName, bool mayRebuild) {
+  // A load starts with no build of its own; the read-back follows its
+  // caller's build at once.
+  if (mayRebuild) ForgetCleanBuild();
   if (text == nullptr || ideName == nullptr) return 0;
   const std::string indexName = IndexFileName(ideName);
   {
@@ -267,13 +270,16 @@ int LoadIndex(char* text, const char* ideName, bool mayRebuild) {
     built = true;
   }
   if (!ReadIndexFile(indexName.c_str(), textLength)) return 0;
-  if (IndexMatchesText(text, textLength)) return 1;
+  // Right after a build, the index file read back as the build left it
+  // needs no second look at the text.
+  const bool afterBuild = built || !mayRebuild;
+  if ((afterBuild && IndexIsCleanBuildOf(text)) || IndexMatchesText(text, textLength)) return 1;
   if (built || !mayRebuild) return NoMatch();
   // Current by its stamp, yet another text's index: the document changed
   // within the stamp's two seconds, or the file was copied beside it.
   if (BuildFrameIndex(text, ideName) == 0) return CouldNotGenerate();
   if (!ReadIndexFile(indexName.c_str(), textLength)) return 0;
-  return IndexMatchesText(text, textLength) ? 1 : NoMatch();
+  return IndexIsCleanBuildOf(text) || IndexMatchesText(text, textLength) ? 1 : NoMatch();
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int c
 // follows the last one. The scanner's state is as it was, but for its
 // cursor. text holds length bytes and a NUL.
 bool IndexMatchesText(const char* text, win::DWORD length);
+// True when the records in frameIndex are byte for byte those that the
+// last build made from text, and reading text for that build showed no
+// box: IndexMatchesText would then be true and show none. Answers once for
+// each build; only to be asked right after the build.
+bool IndexIsCleanBuildOf(const char* text);
+// Forgets the last build, so that no later question is answered from it.
+void ForgetCleanBuild();
 
 // LoadFrameIndexFile for the read-back after the caller's own build: an
 // index that does not match the text is not built yet again (0).

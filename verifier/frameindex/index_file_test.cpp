@@ -13,6 +13,7 @@
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
 #include "platform/names.h"
+#include "platform/sys.h"
 #include "verifier/scanner/scanner.h"
 
 namespace frameindex::testing {
@@ -463,6 +464,45 @@ TEST_F(IndexFile, NewIndexFilesInALargeDirectoryDoNotReListIt) {
   const unsigned long listings = win::names::CacheStats().listings - start;
   EXPECT_LE(listings, static_cast<unsigned long>(Documents / 10));
   EXPECT_TRUE(Exists(big + "/d299.FRM"));
+}
+
+// The index file read back after a build is trusted without a second look
+// at the text only when it holds the very records the build made and the
+// build's reading showed no box: one put in its place meanwhile is checked
+// against the text (and refused), and a build that warned warns again as
+// the check reads the frame tags.
+TEST_F(IndexFile, TheReadBackAfterABuildIsCheckedUnlessItIsTheBuildItself) {
+  static std::string foreign;
+  static std::string target;
+  foreign = "FRM3" + Le16(2) + Record73("X", Offset(0), 0) + Record73("Y", Offset(1), 1);
+  target = index_;
+  // Another run's index lands at the name just after this build's rename.
+  win::sys::ops().rename = [](const char* from, const char* to) -> int {
+    const int renamed = ::rename(from, to);
+    if (renamed == 0 && target == to) WriteFile(target, foreign);
+    return renamed;
+  };
+  EXPECT_EQ(Load(ide_), 0);
+  win::sys::Reset();
+  EXPECT_EQ(frameIndex.FrameCount, 0);
+  EXPECT_EQ(ReadFile(index_), foreign);
+
+  // Without anything in between, the build's own index is what the load has.
+  ::unlink(index_.c_str());
+  win::FlushNameCache();
+  frontEnd_.ClearRecords();
+  ASSERT_EQ(Load(ide_), 1);
+  EXPECT_EQ(frameIndex.FrameCount, 2);
+  EXPECT_EQ(FindFrame("B", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+  EXPECT_TRUE(Captions().empty());
+
+  // A 33-character attribute name in a FRAME tag: a box at the build and
+  // another when the read-back's check reads that tag again.
+  const std::string warned = Ide("warned.ide", "<FILE><FRAME LABEL=\"A\" " + std::string(33, 'N') +
+                                                   "=\"1\"></FRAME></FILE>");
+  frontEnd_.ClearRecords();
+  ASSERT_EQ(Load(warned), 1);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Processing Error", "Processing Error"}));
 }
 
 }  // namespace

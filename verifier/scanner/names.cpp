@@ -31,6 +31,7 @@ const char* ReadInstructionName(const char* opener) {
     char text[sizeof "The instruction name \"\" is too long." + NameLimit];
     std::snprintf(text, sizeof text, "The instruction name \"%s\" is too long.",
                   scan.InstructionNameBuffer);
+    NoteMarkupBox();
     win::MessageBox(nullptr, text, "SGML ERROR", win::MB_OK);
   }
   return scan.InstructionNameBuffer;

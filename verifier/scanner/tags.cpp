@@ -62,6 +62,7 @@ const char* ReadOneAttribute(const char* place, char* name, char* value, Attribu
   if (syntax == AttributeSyntax::Instruction) {
     char text[sizeof "Attribute \"\" has invalid assignment(2)" + NameLimit];
     std::snprintf(text, sizeof text, "Attribute \"%s\" has invalid assignment(2)", name);
+    NoteMarkupBox();
     win::MessageBox(nullptr, text, "SGML ERROR", win::MB_OK);
   } else {
     ShowWarning("W0005", name);

@@ -103,6 +103,7 @@ void ShowComposed(const char* code, const char* format, const char* first,
   const char* arguments[2] = {first, second};
   Compose(warnings.MessageBuffer, format, arguments, second != nullptr ? 2 : 1);
   Tell(code, false);
+  NoteMarkupBox();
   // Either button closes the box; the answer changes nothing.
   win::MessageBox(nullptr, warnings.MessageBuffer, "Processing Error",
                   win::MB_OKCANCEL | win::MB_ICONEXCLAMATION);
@@ -153,8 +154,17 @@ const char* WarningOpener(const Warning& warning, const char* text) {
   }
 }
 
+namespace {
+// Apart from WarningState, which a reset empties: the count only ever grows.
+unsigned long markupBoxes = 0;
+}  // namespace
+
+unsigned long MarkupBoxesShown() { return markupBoxes; }
+void NoteMarkupBox() { ++markupBoxes; }
+
 void UnrecoverableError() {
   Tell("", true);
+  NoteMarkupBox();
   win::MessageBox(nullptr, "Unrecoverable Error!", "", win::MB_OK);
   win::ExitProgram(1);
 }

@@ -43,6 +43,14 @@ const char* WarningOpener(const Warning& warning, const char* text);
 // place of its %ls, in a "Processing Error" box (OK and Cancel).
 void ShowWarning(const char* code, const char* argument);
 
+// The boxes the scanner has shown since the program started (warnings,
+// SGML errors, the unrecoverable end). Reading markup is the same every
+// time, so a pass over a text that showed none shows none when it reads
+// any of that text again.
+unsigned long MarkupBoxesShown();
+// Counts one box; called where the scanner shows each.
+void NoteMarkupBox();
+
 // "Unrecoverable Error!", then the end of the program with status 1
 // (through win::ExitProgram, so tests can intercept it).
 [[noreturn]] void UnrecoverableError();
