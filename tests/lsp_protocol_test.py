@@ -417,6 +417,7 @@ class Navigation(Base):
         self.assertTrue(any("hotspot" in u["what"] for u in uneditable))
         answer = self.ask("textDocument/rename", self.tutorial, position, newName="LESSON TWO", goOn=True)
         changes = answer["result"]["changes"]
+        self.assertEqual(len(answer["result"]["uneditable"]), 2)
         self.assertEqual(list(changes), [uri(self.tutorial)])
         lines = sorted(e["range"]["start"]["line"] for e in changes[uri(self.tutorial)])
         self.assertEqual(lines, [3, 7, 10])  # NEXT, the BUTTON's LINK, the LABEL

@@ -333,6 +333,12 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
       return;
     }
     refusedRename_.clear();
+    Json left = Json::array();
+    for (std::size_t i = 0; i < outcome.uneditable.size(); ++i) {
+      Json place = location(outcome.uneditable[i]);
+      place["what"] = outcome.uneditableWhat[i];
+      left.push_back(std::move(place));
+    }
     Json changes = Json::object();
     for (const TextEditEntry& edit : outcome.edits) {
       Json at = location(edit.place);
@@ -346,7 +352,11 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
                  {"method", "window/showMessage"},
                  {"params", {{"type", kLogWarning}, {"message", message}}}});
     }
-    Reply(id, Json{{"changes", changes}});
+    // What is left as it was rides along for a client that shows it;
+    // others pass over a member they do not know.
+    Json edit{{"changes", changes}};
+    if (!left.empty()) edit["uneditable"] = std::move(left);
+    Reply(id, std::move(edit));
   }
 }
 
