@@ -33,9 +33,15 @@ using channel::Message;
 struct WorkerSide {
   bool active = false;
   int fd = -1;
+  int commands = -1;  // where the parent says which chain to do next
+  bool noMoreChains = false;
   bool parentGone = false;
   StepChain chain;
+  std::vector<StepChain> chains;  // every chain of the command, as the parent cut them
   std::string loadKey;  // of the load under way
+  // Messages not yet written: a write a message would wake the parent for
+  // every verdict.
+  std::string pending;
 };
 WorkerSide worker;
 // Made by the parent before the first fork, so that every worker shares them.
@@ -44,16 +50,22 @@ LoadLocks loadLocks;
 // What unwinds a new worker out of the parent's loop.
 struct BecameWorker {};
 
-// A parent that went away wants nothing more: the run stops as on a signal
-// and what is left is dropped.
-void Send(Kind kind, const std::string& payload) {
-  if (!worker.active || worker.parentGone) return;
-  const std::string framed = channel::Frame(kind, payload);
-  if (win::sys::WriteFully(worker.fd, framed.data(), framed.size()) !=
-      static_cast<long>(framed.size())) {
+// Writes what is pending. A parent that went away wants nothing more: the
+// run stops as on a signal and what is left is dropped.
+void Flush() {
+  if (worker.pending.empty() || worker.parentGone) return;
+  if (win::sys::WriteFully(worker.fd, worker.pending.data(), worker.pending.size()) !=
+      static_cast<long>(worker.pending.size())) {
     worker.parentGone = true;
     checks::RequestStop(SIGTERM);
   }
+  worker.pending.clear();
+}
+
+void Send(Kind kind, const std::string& payload) {
+  if (!worker.active || worker.parentGone) return;
+  worker.pending += channel::Frame(kind, payload);
+  if (worker.pending.size() >= 65536) Flush();
 }
 
 void SendNumber(Kind kind, std::int64_t number) {
@@ -101,14 +113,18 @@ void OnWorkerStop(int signal) { checks::RequestStop(signal); }
 [[noreturn]] void WorkerExit(int status) {
   loadLocks.Unlock();
   SendNumber(Kind::Exit, status);
+  Flush();
   _exit(status);
 }
 
-// A forked process becomes the worker of one chain: it tells the parent
-// everything over fd and leaves the command when the chain is done.
-void BecomeWorker(int fd, const StepChain& chain) {
+// A forked process becomes a worker: it does the chain given, tells the
+// parent everything over fd, and reads the chain to do next from
+// `commands` until there is none. Its chains come in the order of the
+// steps, so it goes through them as the serial command goes through all.
+void BecomeWorker(int fd, int commands, const StepChain& chain) {
   worker.active = true;
   worker.fd = fd;
+  worker.commands = commands;
   worker.chain = chain;
   // A stop signal may come twice (from the terminal to the whole group and
   // passed on by the parent): the second must not end the worker at once.
@@ -143,9 +159,11 @@ struct StepRecord {
 struct WorkerRecord {
   pid_t pid = -1;
   int fd = -1;
+  int commands = -1;   // closed once it is to get no more chains
   std::string buffer;
   std::size_t offset = 0;
   long step = -1;      // the step its messages are about
+  std::size_t chain = 0;  // the chain it was given last
   bool eof = false;    // everything it will ever say has been read
   bool done = false;   // it said it ended of its own accord
   int status = 0;      // as waitpid gave it, once eof
@@ -195,28 +213,39 @@ class Parallel {
   // not even the first could be started.
   bool StartWorkers() {
     while (!stopping_ && nextChain_ < chains_.size() && LiveWorkers() < jobs_) {
-      int fds[2];
+      int fds[2], commands[2];
       if (pipe2(fds, O_CLOEXEC) != 0) return NoMoreWorkers();
+      if (pipe2(commands, O_CLOEXEC) != 0) {
+        win::sys::Close(fds[0]);
+        win::sys::Close(fds[1]);
+        return NoMoreWorkers();
+      }
       // Whatever the parent has buffered must not be written twice.
       std::fflush(stdout);
       std::fflush(stderr);
       const pid_t pid = fork();
       if (pid < 0) {
-        win::sys::Close(fds[0]);
-        win::sys::Close(fds[1]);
+        for (const int fd : {fds[0], fds[1], commands[0], commands[1]}) win::sys::Close(fd);
         return NoMoreWorkers();
       }
       if (pid == 0) {
         win::sys::Close(fds[0]);
-        for (const WorkerRecord& w : workers_)
-          if (!w.eof) win::sys::Close(w.fd);
-        BecomeWorker(fds[1], chains_[nextChain_]);
+        win::sys::Close(commands[1]);
+        for (const WorkerRecord& w : workers_) {
+          if (w.fd >= 0) win::sys::Close(w.fd);
+          if (w.commands >= 0) win::sys::Close(w.commands);
+        }
+        worker.chains = chains_;
+        BecomeWorker(fds[1], commands[0], chains_[nextChain_]);
         throw BecameWorker{};
       }
       win::sys::Close(fds[1]);
+      win::sys::Close(commands[0]);
       WorkerRecord record;
       record.pid = pid;
       record.fd = fds[0];
+      record.commands = commands[1];
+      record.chain = nextChain_;
       chainWorker_[nextChain_] = static_cast<int>(workers_.size());
       workers_.push_back(std::move(record));
       ++nextChain_;
@@ -243,6 +272,12 @@ class Parallel {
     if (signal != SIGINT && signal != SIGTERM) signal = SIGTERM;
     for (const WorkerRecord& w : workers_)
       if (!w.eof) kill(w.pid, signal);
+    // A worker waiting for its next chain gets none.
+    for (WorkerRecord& w : workers_)
+      if (w.commands >= 0) {
+        win::sys::Close(w.commands);
+        w.commands = -1;
+      }
   }
 
   // Reads what the workers have said, waiting up to `milliseconds` for
@@ -298,10 +333,29 @@ class Parallel {
     return true;
   }
 
+  // The next chain not yet given, or word that there is none.
+  void GiveChain(WorkerRecord& w) {
+    if (w.commands < 0) return;
+    if (stopping_ || nextChain_ >= chains_.size()) {
+      win::sys::Close(w.commands);
+      w.commands = -1;
+      return;
+    }
+    const std::string command = channel::Encoder().Number(static_cast<std::int64_t>(nextChain_)).bytes();
+    if (win::sys::WriteFully(w.commands, command.data(), command.size()) !=
+        static_cast<long>(command.size()))
+      return;  // it is gone: its end is seen on its pipe
+    w.chain = nextChain_;
+    chainWorker_[nextChain_] = static_cast<int>(&w - workers_.data());
+    ++nextChain_;
+  }
+
   void Ended(WorkerRecord& w) {
     w.eof = true;
     win::sys::Close(w.fd);
     w.fd = -1;
+    if (w.commands >= 0) win::sys::Close(w.commands);
+    w.commands = -1;
     while (waitpid(w.pid, &w.status, 0) < 0 && errno == EINTR) {
     }
   }
@@ -316,6 +370,10 @@ class Parallel {
     }
     if (message.kind == Kind::Done) {
       w.done = true;
+      return;
+    }
+    if (message.kind == Kind::Idle) {
+      GiveChain(w);
       return;
     }
     if (w.step < 0) return;
@@ -518,16 +576,40 @@ class Parallel {
 ParallelOutcome RunChainsInParallel(const std::vector<StepChain>& chains, int jobs,
                                     const ParallelHooks& hooks) {
   if (chains.empty() || jobs < 1) return ParallelOutcome::NotStarted;
+  // A worker leaves the parent's bookkeeping behind without freeing it:
+  // freeing would copy every page of it that the fork shares.
+  auto* parallel = new Parallel(chains, jobs, hooks);
   try {
-    Parallel parallel(chains, jobs, hooks);
-    return parallel.Run() ? ParallelOutcome::Done : ParallelOutcome::NotStarted;
+    const bool ran = parallel->Run();
+    delete parallel;
+    return ran ? ParallelOutcome::Done : ParallelOutcome::NotStarted;
   } catch (const BecameWorker&) {
     return ParallelOutcome::Worker;
   }
 }
 
+// The chain the parent gives next; false when it gives none.
+bool NextChain() {
+  Send(Kind::Idle, "");
+  Flush();
+  char bytes[8];
+  if (win::sys::ReadFully(worker.commands, bytes, sizeof bytes) != static_cast<long>(sizeof bytes))
+    return false;
+  const std::string command(bytes, sizeof bytes);
+  channel::Decoder d(command);
+  const std::int64_t index = d.Number();
+  if (index < 0 || static_cast<std::size_t>(index) >= worker.chains.size()) return false;
+  worker.chain = worker.chains[static_cast<std::size_t>(index)];
+  return true;
+}
+
 bool WorkerRunsStep(std::size_t step) {
-  if (!worker.active || step < worker.chain.first || step > worker.chain.last) return false;
+  if (!worker.active || worker.noMoreChains) return false;
+  if (step > worker.chain.last && !NextChain()) {
+    worker.noMoreChains = true;
+    return false;
+  }
+  if (step < worker.chain.first) return false;
   SendNumber(Kind::StepBegin, static_cast<std::int64_t>(step));
   return true;
 }
@@ -541,10 +623,12 @@ void WorkerStepEnd(const StepResult& result, const DocumentOutcome& document) {
                           .Number(result.result)
                           .Number(checks::StopReason())
                           .bytes());
+  Flush();
 }
 
 void WorkerDone() {
   Send(Kind::Done, "");
+  Flush();
   _exit(0);
 }
 
@@ -572,6 +656,8 @@ void WorkerLoadEnd(bool built) {
   // The key is the one the lock was taken for: the message names it again
   // so the parent needs no state of its own per worker.
   Send(Kind::LoadEnd, channel::Encoder().Text(worker.loadKey).Number(built ? 1 : 0).bytes());
+  // A build is told before another worker can find its index current.
+  if (built) Flush();
   loadLocks.Unlock();
 }
 
