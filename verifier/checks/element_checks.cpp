@@ -133,6 +133,8 @@ static_assert(std::endian::native == std::endian::little, "a name's first byte i
 constexpr std::uint64_t Ones = 0x0101010101010101ull;
 constexpr std::uint64_t Highs = 0x8080808080808080ull;
 
+// The scanner's name buffers and a table's fields all hold NameLimit + 1
+// bytes, so every name the walk compares can be read this way.
 inline std::uint64_t NameWord(const char* name) {
   std::uint64_t word;
   std::memcpy(&word, name, sizeof word);
@@ -151,6 +153,7 @@ inline std::uint64_t NameWord(const char* name) {
   return word - (lower >> 2);
 }
 
+// A name of one to eight capital letters as NameWord gives it.
 constexpr std::uint64_t RowWord(const char* attribute) {
   std::uint64_t word = 0;
   for (int i = 0; i < 8 && attribute[i] != '\0'; ++i)
@@ -292,8 +295,9 @@ void CheckFrameElements() {
       case scanner::MarkupEndTag: {
         const char* name = scanner::ReadEndTag(at);
         if (name == nullptr) break;
-        if (EqualIgnoringCase(name, "FRAME") || EqualIgnoringCase(name, "FILE")) return;
-        if (EqualIgnoringCase(name, "HOTSPOT")) {
+        const std::uint64_t word = NameWord(name);
+        if (word == RowWord("FRAME") || word == RowWord("FILE")) return;
+        if (word == RowWord("HOTSPOT")) {
           hotspot.InHotspot = false;
           if (!hotspot.HotspotHasAction) CheckHotspot();
         }
@@ -303,13 +307,14 @@ void CheckFrameElements() {
         const std::uint32_t opener = walk.MarkupOffset;
         const scanner::Table* table = scanner::ReadStartTag(at);
         if (table == nullptr) break;
-        if (EqualIgnoringCase(table->name, "HOTSPOT")) {
+        const std::uint64_t word = NameWord(table->name);
+        if (word == RowWord("HOTSPOT")) {
           hotspot.InHotspot = true;
           hotspot.HotspotHasAction = false;
           hotspot.HasTextStart = true;
           hotspot.HotspotTextStart = TextOffset(scanner::scan.ScanPosition);
           hotspot.HotspotTagOffset = opener;
-        } else if (EqualIgnoringCase(table->name, "ACTION")) {
+        } else if (word == RowWord("ACTION")) {
           if (hotspot.InHotspot) hotspot.HotspotHasAction = true;
         } else {
           // A FRAME start tag does not end the walk: a frame without its

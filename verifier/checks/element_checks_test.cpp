@@ -115,7 +115,8 @@ TEST_F(ElementChecks, SameMissingFileInATagAndAnInstruction) {
 
 // An attribute is checked only under its own name, in any case: a name
 // that starts with it, or that it starts, is no reference, whatever its
-// length; elements are told apart by their whole names too.
+// length; elements, and the end tags that end a walk, are told apart by
+// their whole names too.
 TEST_F(ElementChecks, OnlyTheWholeNameOfAnAttributeIsChecked) {
   Write("main.ide",
         "<FILE><FRAME LABEL=\"ONE\" PREVIOUSLY=\"a\" PREVIOUS1=\"b\" NEX=\"c\" NEXTS=\"d\" "
@@ -123,6 +124,7 @@ TEST_F(ElementChecks, OnlyTheWholeNameOfAnAttributeIsChecked) {
         "<FRAMES STYLE=\"f.sty\"><GRAPHICS BOARDNO=\"g.bmp\"><GRAPH BOARDNO=\"h.bmp\">"
         "<?PLAYS SOUND=\"i.wav\"><?Play Sound=\"gone.wav\" SOUNDS=\"j.wav\" SOUN=\"k.wav\">"
         "<?SET MARKUPSTART=\"[\"><?DISPLAY TEXTBLKS=\"!x.ide!\" TEXTBL=\"!y.ide!\">"
+        "</FRAMES></FIL></FILES><ACTIONS><HOTSPOTS>"
         "<BUTTON LINKS=\"#9\" BITFILES=\"l.bmp\" bitfile=\"gone.bit\">"
         "</FRAME></FILE>");
   EXPECT_EQ(VerifyAll("main.ide", false),
