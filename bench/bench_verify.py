@@ -358,7 +358,7 @@ def print_peer(result):
 
 
 def memory(name, peak_kb, largest_bytes, workers):
-    goal = 2 * largest_bytes / (1 << 20) + 64
+    goal = round(2 * largest_bytes / (1 << 20) + 64, 1)
     figure(name, peak_kb / 1024, "<=", goal, "%.1f" % (peak_kb / 1024))
     if workers > 1:
         note("%s: the goal is per process, %d workers" % (name, workers))
