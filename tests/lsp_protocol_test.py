@@ -168,6 +168,10 @@ class Framing(Base):
         c = self.raw_client()
         # Before initialize a request is refused, and a notification ignored.
         self.assertEqual(c.request("textDocument/hover", doc)["error"]["code"], -32002)
+        # An initialize with params of the wrong shape is refused, and the
+        # client may try again.
+        self.assertEqual(c.request("initialize", {"workspaceFolders": [{"name": 1}]})["error"]["code"],
+                         -32602)
         c.initialize(self.sample.docs)
         self.assertIsNone(c.request("shutdown")["result"])
         self.assertEqual(c.request("textDocument/hover", doc)["error"]["code"], -32600)

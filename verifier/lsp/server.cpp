@@ -155,7 +155,6 @@ void Server::Dispatch(const Json& message) {
 }
 
 Json Server::Initialize(const Json& params) {
-  initialized_ = true;
   std::string root;
   if (params.contains("workspaceFolders") && params.at("workspaceFolders").is_array() &&
       !params.at("workspaceFolders").empty())
@@ -204,6 +203,8 @@ Json Server::Initialize(const Json& params) {
       {"referencesProvider", true},
       {"renameProvider", {{"prepareProvider", true}}},
   };
+  // Only an initialize that was answered with the capabilities counts.
+  initialized_ = true;
   return Json{{"capabilities", capabilities},
               {"serverInfo", {{"name", "xrefscan"}, {"version", ZUVA_VERSION}}}};
 }
