@@ -257,6 +257,21 @@ class Diagnostics(Base):
         self.assertEqual(c.finish(), 0)
         self.assertEqual(self.sample.snapshot(), before)
 
+    def test_a_document_saved_for_the_first_time_is_seen_by_the_documents_that_name_it(self):
+        c = self.client({"debounceMs": 0})
+        a, b = self.sample.path("a.ide"), self.sample.path("b.ide")
+        self.sample.write("a.ide", '<FILE>\n<FRAME LABEL="A" NEXT="!b.ide!X">\n</FRAME>\n</FILE>\n')
+        c.open(a)
+        self.assertEqual([d["message"] for d in c.diagnostics(a)],
+                         ["NOT FOUND: FILE '!b.ide!X' (FRAME NEXT, frame 'A')"])
+        # b.ide is written and saved: a.ide never loaded it, yet its verdict
+        # goes away.
+        text = '<FILE>\n<FRAME LABEL="X">\n</FRAME>\n</FILE>\n'
+        self.sample.write("b.ide", text)
+        c.open(b, text)
+        c.notify("textDocument/didSave", {"textDocument": {"uri": uri(b)}})
+        self.assertEqual(c.diagnostics(a), [])
+
     def test_a_duplicate_label_is_a_warning_at_each_repeat_on_every_check(self):
         dup = self.sample.path("dup.ide")
         self.sample.write("dup.ide", '<FILE>\n<FRAME LABEL="A">\n</FRAME>\n<FRAME LABEL="B">\n</FRAME>\n'

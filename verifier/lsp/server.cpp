@@ -384,9 +384,11 @@ void Server::Notification(const std::string& method, const Json& params) {
   if (method.rfind("$/", 0) == 0) return;
   if (method == "textDocument/didOpen") {
     const Json& item = Member(params, "textDocument");
-    const long long version =
-        item.contains("version") && item.at("version").is_number_integer() ? item.at("version").get<long long>() : 0;
-    OpenDocument* doc = documents_.Open(StringMember(item, "uri"), StringMember(item, "text"), version);
+    const long long version = item.contains("version") && item.at("version").is_number_integer()
+                                  ? item.at("version").get<long long>()
+                                  : 0;
+    OpenDocument* doc =
+        documents_.Open(StringMember(item, "uri"), StringMember(item, "text"), version);
     Schedule(*doc, 0);
     ScheduleDependents(doc->path);
   } else if (method == "textDocument/didChange") {
@@ -420,12 +422,16 @@ void Server::Notification(const std::string& method, const Json& params) {
   } else if (method == "textDocument/didSave") {
     OpenDocument* doc = documents_.Find(StringMember(Member(params, "textDocument"), "uri"));
     if (doc == nullptr) return;
-    if (params.contains("text") && params.at("text").is_string()) doc->text = params.at("text").get<std::string>();
+    if (params.contains("text") && params.at("text").is_string())
+      doc->text = params.at("text").get<std::string>();
     std::string disk;
     doc->dirty = !ReadWholeFile(doc->path, &disk) || disk != doc->text;
     ++doc->changeCount;
     Schedule(*doc, 0);
-    ScheduleDependents(doc->path);
+    // A saved file may be one that other documents name without having
+    // loaded it (it did not exist): every open document is checked again.
+    for (auto& [uri, other] : documents_.All())
+      if (&other != doc) Schedule(other, debounceMs_);
   } else if (method == "textDocument/didClose") {
     const std::string uri = StringMember(Member(params, "textDocument"), "uri");
     OpenDocument* doc = documents_.Find(uri);
