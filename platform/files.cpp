@@ -102,9 +102,7 @@ void FlushIfHeld(const struct stat& st) {
     FlushHeldWrites();
 }
 
-void FlushAtExit() {
-  if (state.held.process == getpid()) FlushHeldWrites();
-}
+void FlushAtExit() { FlushHeldWrites(); }
 
 bool InGroup(gid_t gid) {
   if (getegid() == gid) return true;
@@ -274,10 +272,13 @@ void ReleaseHeldWrites(HFILE file) {
   if (state.held.file == file) state.held = HeldFile{};
 }
 
+// A child forked while bytes were held has its parent's copy of them:
+// they are its parent's to write.
 void FlushHeldWrites() {
   void (*flush)() = state.held.flush;
+  const bool ours = state.held.process == getpid();
   state.held = HeldFile{};
-  if (flush != nullptr) flush();
+  if (flush != nullptr && ours) flush();
 }
 
 long FileLength(HFILE file) {

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -892,6 +893,79 @@ TEST_F(FilesTest, AnIdentityShowsEveryChangeAndItsChangeTimeDecidesWhenItMayRepe
                           static_cast<long>(at % 1000000000LL)};
     EXPECT_EQ(now.MayRepeat(seenAt), c.mayRepeat) << c.what;
   }
+}
+
+// Held bytes, in the test's own words: what a writer holds back for a file.
+struct Held {
+  static inline HFILE file = HFILE_ERROR;
+  static inline std::string bytes;
+  static inline int flushes = 0;
+  static void Flush() {
+    ++flushes;
+    ReleaseHeldWrites(file);
+    _lwrite(file, bytes.data(), static_cast<DWORD>(bytes.size()));
+    bytes.clear();
+  }
+  static void Hold(HFILE f, const std::string& more) {
+    file = f;
+    bytes += more;
+    HoldWrites(f, Flush);
+  }
+};
+
+// What is held for a file is written before anyone could see the file: when
+// it is opened again (before a create empties it), when it is closed, and
+// when asked; never twice, and not for another file. A child forked while
+// bytes are held leaves them to its parent.
+TEST_F(FilesTest, HeldWritesGoOutBeforeTheFileCanBeSeen) {
+  const std::string path = dir_ / "report.lnk";
+  const std::string other = dir_ / "other.txt";
+  WriteFile(other, "other");
+  Held::flushes = 0;
+  HFILE f = OpenFile(path.c_str(), OF_CREATE | OF_WRITE);
+  ASSERT_NE(f, HFILE_ERROR);
+
+  Held::Hold(f, "one\r\n");
+  HFILE o = OpenFile(other.c_str(), OF_READ);  // another file: nothing goes
+  EXPECT_EQ(Held::flushes, 0);
+  _lclose(o);
+  HFILE r = OpenFile(path.c_str(), OF_READ);  // the file itself: it goes first
+  EXPECT_EQ(Held::flushes, 1);
+  EXPECT_EQ(Drain(r), "one\r\n");
+  _lclose(r);
+
+  Held::Hold(f, "two\r\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FlushHeldWrites();
+    _exit(Held::flushes == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child wrote its parent's bytes";
+  EXPECT_EQ(ReadFile(path), "one\r\n");
+  FlushHeldWrites();
+  FlushHeldWrites();  // nothing held any longer
+  EXPECT_EQ(Held::flushes, 2);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n");
+
+  Held::Hold(f, "three\r\n");
+  EXPECT_EQ(_lclose(f), 0);
+  EXPECT_EQ(Held::flushes, 3);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\nthree\r\n");
+
+  // A create of the held file empties it only once the bytes are out.
+  f = OpenFile(path.c_str(), OF_WRITE | OF_APPEND);
+  ASSERT_NE(f, HFILE_ERROR);
+  Held::Hold(f, "four\r\n");
+  HFILE again = OpenFile(path.c_str(), OF_CREATE | OF_WRITE);
+  ASSERT_NE(again, HFILE_ERROR);
+  EXPECT_EQ(Held::flushes, 4);
+  EXPECT_EQ(ReadFile(path), "");
+  _lclose(again);
+  _lclose(f);
+  EXPECT_EQ(Held::flushes, 4);
 }
 
 }  // namespace
