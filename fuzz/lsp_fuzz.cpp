@@ -14,9 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/lsp/documents.h"
@@ -34,7 +33,8 @@ struct Harness {
 
   Harness() {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/lsp-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/lsp-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir = pattern;
     setenv("WININI", (dir + "/win.ini").c_str(), 1);
@@ -75,23 +75,26 @@ void AsDocument(const std::uint8_t* data, std::size_t size) {
   int asked = 0;
   lsp::Server server([&](const Json& m) { answers.Sent(m); });
   auto request = [&](const std::string& method, Json params) {
-    server.Receive(Json{{"jsonrpc", "2.0"}, {"id", ++asked}, {"method", method}, {"params", params}}.dump());
+    server.Receive(
+        Json{{"jsonrpc", "2.0"}, {"id", ++asked}, {"method", method}, {"params", params}}.dump());
   };
-  request("initialize", {{"rootUri", lsp::UriFromPath(harness().dir)}, {"capabilities", Json::object()}});
+  request("initialize",
+          {{"rootUri", lsp::UriFromPath(harness().dir)}, {"capabilities", Json::object()}});
   const std::string text(reinterpret_cast<const char*>(data), size);
-  server.Receive(Json{{"jsonrpc", "2.0"},
-                      {"method", "textDocument/didOpen"},
-                      {"params", {{"textDocument",
-                                   {{"uri", harness().uri}, {"version", 1}, {"languageId", "ide"},
-                                    {"text", text}}}}}}
-                     .dump(-1, ' ', false, Json::error_handler_t::replace));
+  server.Receive(
+      Json{{"jsonrpc", "2.0"},
+           {"method", "textDocument/didOpen"},
+           {"params",
+            {{"textDocument",
+              {{"uri", harness().uri}, {"version", 1}, {"languageId", "ide"}, {"text", text}}}}}}
+          .dump(-1, ' ', false, Json::error_handler_t::replace));
   server.RunDueChecks();
   // Positions from the input's own bytes, so that they fall on its markup.
   for (std::size_t i = 0; i + 1 < size && i < 16; i += 2) {
     const Json position{{"line", data[i] % 8}, {"character", data[i + 1] % 64}};
     const Json at{{"textDocument", {{"uri", harness().uri}}}, {"position", position}};
-    for (const char* method : {"textDocument/hover", "textDocument/definition", "textDocument/completion",
-                               "textDocument/prepareRename"})
+    for (const char* method : {"textDocument/hover", "textDocument/definition",
+                               "textDocument/completion", "textDocument/prepareRename"})
       request(method, at);
     Json references = at;
     references["context"] = {{"includeDeclaration", true}};
@@ -119,8 +122,10 @@ void AsMessages(const std::uint8_t* data, std::size_t size) {
   for (int n = 0; n < 256 && !server.ExitRequested(); ++n) {
     const lsp::ReadOutcome outcome = reader.Next(&body, &error);
     if (outcome == lsp::ReadOutcome::End) break;
-    if (outcome == lsp::ReadOutcome::Malformed) server.Malformed(error);
-    else server.Receive(body);
+    if (outcome == lsp::ReadOutcome::Malformed)
+      server.Malformed(error);
+    else
+      server.Receive(body);
     server.RunDueChecks();
   }
   close(fds[0]);
@@ -132,7 +137,9 @@ void AsMessages(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   harness();
   if (size == 0) return 0;
-  if (data[0] & 1) AsMessages(data + 1, size - 1);
-  else AsDocument(data + 1, size - 1);
+  if (data[0] & 1)
+    AsMessages(data + 1, size - 1);
+  else
+    AsDocument(data + 1, size - 1);
   return 0;
 }

@@ -92,8 +92,9 @@ int LoadFromSource(const std::string& fullName) {
 
 int ObtainIndexInMemory(char* text, const char* fullName) {
   const std::string indexName = IndexFileName(fullName);
-  const win::DWORD length = text == document.DocumentText ? document.DocumentLength
-                                                          : static_cast<win::DWORD>(std::strlen(text));
+  const win::DWORD length = text == document.DocumentText
+                                ? document.DocumentLength
+                                : static_cast<win::DWORD>(std::strlen(text));
   if (!IndexFileIsStale(fullName, indexName.c_str()) && ReadIndexFile(indexName.c_str(), length) &&
       IndexMatchesText(text, length))
     return 1;

@@ -29,8 +29,8 @@ namespace {
 // box must never wait. Questions get the answer the batch command gives
 // without --yes.
 struct CheckContext {
-  std::string document;    // the native name being checked
-  std::string loading;     // the native name whose text is current
+  std::string document;  // the native name being checked
+  std::string loading;   // the native name whose text is current
   bool inDocumentHeader = false;
   CheckResult* result = nullptr;
 };
@@ -113,8 +113,9 @@ void NoteWarning(const scanner::Warning& warning) {
   finding.warning = true;
   finding.fatal = warning.fatal;
   finding.code = warning.code;
-  finding.message = here ? message : "the document " + context->loading +
-                                         " that a reference loads ends the run: " + message;
+  finding.message = here ? message
+                         : "the document " + context->loading +
+                               " that a reference loads ends the run: " + message;
   // Building the index and the walk both read every tag: said once.
   for (const CheckFinding& seen : context->result->findings)
     if (seen.warning && seen.code == finding.code && seen.offset == finding.offset) return;
@@ -125,10 +126,14 @@ std::string Reason(const frameindex::LoadFailure& failure) {
   using frameindex::LoadStep;
   std::string why;
   switch (failure.step) {
-    case LoadStep::Empty: return "the document is empty";
-    case LoadStep::NoFrames: return "the document holds no FRAME tag";
-    case LoadStep::TooLarge: return "the document is too large";
-    default: break;
+    case LoadStep::Empty:
+      return "the document is empty";
+    case LoadStep::NoFrames:
+      return "the document holds no FRAME tag";
+    case LoadStep::TooLarge:
+      return "the document is too large";
+    default:
+      break;
   }
   if (failure.error != 0) why = std::strerror(failure.error);
   return why.empty() ? std::string("the document could not be loaded")
@@ -208,7 +213,8 @@ CheckResult CheckDocument(const std::string& nativeName, const OverlayFunction& 
       for (int n = 1; n <= frames; ++n) {
         checks::VerifyFrame(n, watch);
         if (checks::ReloadFailed()) {
-          result.failure = "the document could not be loaded again after a lookup in another document";
+          result.failure =
+              "the document could not be loaded again after a lookup in another document";
           return result;
         }
       }

@@ -23,10 +23,10 @@ struct CheckFinding {
 };
 
 struct CheckResult {
-  bool loaded = false;             // the document itself loaded
-  bool completed = false;          // every frame was walked
-  bool ended = false;              // by an unrecoverable markup error, a finding of its own
-  std::string failure;             // why not, in words for the user
+  bool loaded = false;     // the document itself loaded
+  bool completed = false;  // every frame was walked
+  bool ended = false;      // by an unrecoverable markup error, a finding of its own
+  std::string failure;     // why not, in words for the user
   std::vector<CheckFinding> findings;
   std::vector<std::string> others;  // native names of the other documents the run loaded
   std::vector<std::string> logs;    // boxes ("caption: text") and warnings met elsewhere

@@ -3,9 +3,8 @@
 // an index file is read when current and never made or replaced.
 #include "verifier/lsp/check_document.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -85,7 +84,8 @@ class CheckDocumentTest : public ::testing::Test {
 
 constexpr const char* kDoc =
     "<FILE>\n<FRAME LABEL=\"ONE\" NEXT=\"TWO\">\n</FRAME>\n"
-    "<FRAME LABEL=\"TWO\" NEXT=\"!other.ide!THERE\">\n<?PLAY SOUND=\"gone.wav\">\n</FRAME>\n</FILE>\n";
+    "<FRAME LABEL=\"TWO\" NEXT=\"!other.ide!THERE\">\n<?PLAY "
+    "SOUND=\"gone.wav\">\n</FRAME>\n</FILE>\n";
 constexpr const char* kOther = "<FILE>\n<FRAME LABEL=\"THERE\">\n</FRAME>\n</FILE>\n";
 
 TEST_F(CheckDocumentTest, TheVerdictsOfARunWithTheirPlacesAndNoFileWritten) {
@@ -124,10 +124,9 @@ TEST_F(CheckDocumentTest, UnsavedTextIsReadForEveryLoadAndNeverMeetsAnIndexFile)
   edited.replace(edited.find("gone.wav"), 8, "lost.wav");
   buffers_[dir_ / "doc.ide"] = edited;
   const lsp::CheckResult result = lsp::CheckDocument(dir_ / "doc.ide", Overlay());
-  EXPECT_EQ(Messages(result),
-            (std::vector<std::string>{
-                "NOT FOUND: FRAME '!other.ide!THERE' (FRAME NEXT, frame 'TWO')",
-                "NOT FOUND: FILE 'lost.wav' (PLAY SOUND, frame 'TWO')"}));
+  EXPECT_EQ(Messages(result), (std::vector<std::string>{
+                                  "NOT FOUND: FRAME '!other.ide!THERE' (FRAME NEXT, frame 'TWO')",
+                                  "NOT FOUND: FILE 'lost.wav' (PLAY SOUND, frame 'TWO')"}));
   EXPECT_FALSE(Opened(dir_ / "doc.FRM"));
   EXPECT_FALSE(Opened(dir_ / "other.FRM"));
   EXPECT_FALSE(Opened(dir_ / "doc.ide"));
@@ -149,7 +148,8 @@ TEST_F(CheckDocumentTest, ASavedDocumentReadsItsCurrentIndexFileAndAStaleOneIsNo
 
   // The document changes on disk: its index file is stale, and the check
   // builds the index in memory and leaves the file as it was.
-  WriteFile(dir_ / "doc.ide", std::string(kDoc) + "<FRAME LABEL=\"THREE\" NEXT=\"NONE\">\n</FRAME>\n");
+  WriteFile(dir_ / "doc.ide",
+            std::string(kDoc) + "<FRAME LABEL=\"THREE\" NEXT=\"NONE\">\n</FRAME>\n");
   struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "doc.ide").c_str(), times, 0), 0);
   Reset();

@@ -63,8 +63,8 @@ std::string UriFromPath(const std::string& path) {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 OpenDocument* Documents::Open(const std::string& uri, std::string text, long long version) {

@@ -78,8 +78,10 @@ int RunLspCommand(const std::vector<std::string>& args) {
     std::string body, error;
     const ReadOutcome outcome = reader.Next(&body, &error);
     if (outcome == ReadOutcome::End) break;
-    if (outcome == ReadOutcome::Malformed) server.Malformed(error);
-    else server.Receive(body);
+    if (outcome == ReadOutcome::Malformed)
+      server.Malformed(error);
+    else
+      server.Receive(body);
     // Checks whose wait is over run between messages, so that a client
     // that never pauses still gets its diagnostics.
     if (!reader.Buffered()) server.RunDueChecks();

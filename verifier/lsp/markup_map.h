@@ -33,7 +33,7 @@ struct FrameMark {
   std::uint32_t tagStart = 0, tagEnd = 0;
   bool hasLabel = false;
   std::uint32_t labelStart = 0, labelEnd = 0;  // the LABEL value's bytes
-  std::uint32_t end = 0;                       // past the frame's end tag, or the next frame's start
+  std::uint32_t end = 0;  // past the frame's end tag, or the next frame's start
 };
 
 struct MarkupMap {
@@ -54,8 +54,8 @@ const FrameMark* FindFrameMark(const MarkupMap& map, std::string_view reference)
 
 // How the verification run splits "!file!frame".
 struct ReferenceSplit {
-  std::string file;   // empty for none
-  std::string frame;  // empty for none
+  std::string file;               // empty for none
+  std::string frame;              // empty for none
   std::uint32_t frameOffset = 0;  // where the frame part starts in the value
 };
 ReferenceSplit SplitValue(std::string_view value);

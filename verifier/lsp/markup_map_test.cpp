@@ -13,9 +13,11 @@ TEST(MarkupMap, FramesAndTheValuesThatNameFramesFilesAndPrograms) {
       "<!-- <FRAME LABEL=\"NOT\"> -->\n"
       "<FILE HELP='!g.ide!TERMS' STYLE=a.sty>\n"
       "<FRAME LABEL=\"ONE\" NEXT=\"#2\" IMAGE=\"p.bmp\" TITLE=\"x\">\n"
-      "<BUTTON TYPE=\"FRAME\" LINK=\"TWO\"><BUTTON TYPE=\"PIC\" LINK=\"b.pic\"><BUTTON LINK=\"n\">\n"
+      "<BUTTON TYPE=\"FRAME\" LINK=\"TWO\"><BUTTON TYPE=\"PIC\" LINK=\"b.pic\"><BUTTON "
+      "LINK=\"n\">\n"
       "<HOTSPOT>Two</HOTSPOT><HOTSPOT><ACTION>skip</HOTSPOT>\n"
-      "</FRAME>\n<FRAME LABEL=\"TWO\">\n<?DISPLAY TEXT=\"ONE\" PICTURE=\"q.pic\"><?EXECUTE PROGRAM=\"run -x\">\n"
+      "</FRAME>\n<FRAME LABEL=\"TWO\">\n<?DISPLAY TEXT=\"ONE\" PICTURE=\"q.pic\"><?EXECUTE "
+      "PROGRAM=\"run -x\">\n"
       "</FRAME></FILE>\n";
   const lsp::MarkupMap map = lsp::MapMarkup(text);
   ASSERT_EQ(map.frames.size(), 2u);

@@ -25,7 +25,8 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -71,8 +72,7 @@ std::size_t NextHeaderStart(const std::string& buffer, std::size_t from) {
   for (std::size_t at = from; at < buffer.size(); ++at) {
     const std::size_t room = buffer.size() - at;
     const std::size_t n = room < kLengthField.size() ? room : kLengthField.size();
-    if (EqualFolded(std::string_view(buffer).substr(at, n), kLengthField.substr(0, n)))
-      return at;
+    if (EqualFolded(std::string_view(buffer).substr(at, n), kLengthField.substr(0, n))) return at;
   }
   return std::string::npos;
 }

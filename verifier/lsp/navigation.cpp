@@ -56,7 +56,8 @@ std::vector<Listed> ListDirectory(const std::string& directory) {
     Listed listed;
     listed.name = name;
     struct stat st {};
-    listed.directory = win::sys::Stat((directory + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    listed.directory =
+        win::sys::Stat((directory + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     entries.push_back(std::move(listed));
   }
   win::sys::CloseDirectory(dir);
@@ -97,9 +98,9 @@ std::string FirstLine(std::string_view text, const FrameMark& frame) {
 }
 
 std::string Describe(const FrameMark& frame) {
-  return frame.hasLabel && !frame.label.empty() ? "'" + frame.label + "' (frame " +
-                                                      std::to_string(frame.number) + ")"
-                                                : "frame " + std::to_string(frame.number);
+  return frame.hasLabel && !frame.label.empty()
+             ? "'" + frame.label + "' (frame " + std::to_string(frame.number) + ")"
+             : "frame " + std::to_string(frame.number);
 }
 
 bool IsPictureLink(const std::string& bytes) { return bytes.compare(0, 6, "PIC1.1") == 0; }
@@ -204,8 +205,10 @@ std::string Workspace::Hover(const std::string& path, std::uint32_t offset) {
     std::string kind = "file";
     const std::size_t dot = resolved.find_last_of('.');
     const std::string ext = dot == std::string::npos ? "" : resolved.substr(dot + 1);
-    if (ReadWholeFile(resolved, &head, 6) && IsPictureLink(head)) kind = "picture link file";
-    else if (!ext.empty()) kind = "." + ext + " file";
+    if (ReadWholeFile(resolved, &head, 6) && IsPictureLink(head))
+      kind = "picture link file";
+    else if (!ext.empty())
+      kind = "." + ext + " file";
     return "`" + resolved + "`: " + kind + ", " + std::to_string(st.st_size) + " bytes";
   };
   if (site->kind == SiteKind::File) return fileLine(site->value, ResolveFrom(path, site->value));
@@ -216,8 +219,7 @@ std::string Workspace::Hover(const std::string& path, std::uint32_t offset) {
   const std::string holder = split.file.empty() ? path : ResolveFrom(path, split.file);
   std::string otherText;
   MarkupMap otherMap;
-  if (!Load(holder, &otherText, &otherMap))
-    return "**not found**: document `" + split.file + "`";
+  if (!Load(holder, &otherText, &otherMap)) return "**not found**: document `" + split.file + "`";
   const FrameMark* frame = FindFrameMark(otherMap, split.frame);
   if (frame == nullptr)
     return "**not found**: frame `" + split.frame + "` in `" + BaseName(holder) + "`";
@@ -320,8 +322,8 @@ std::vector<SymbolEntry> Workspace::Symbols(const std::string& path) {
   if (!Load(path, &text, &map)) return symbols;
   for (const FrameMark& frame : map.frames) {
     SymbolEntry symbol;
-    symbol.name = frame.hasLabel && !frame.label.empty() ? frame.label
-                                                         : "#" + std::to_string(frame.number);
+    symbol.name =
+        frame.hasLabel && !frame.label.empty() ? frame.label : "#" + std::to_string(frame.number);
     symbol.detail = "frame " + std::to_string(frame.number);
     symbol.start = frame.tagStart;
     symbol.end = std::max(frame.end, frame.tagEnd);
@@ -404,8 +406,9 @@ std::vector<Place> Workspace::References(const std::string& path, std::uint32_t 
     if (!Load(doc, &docText, &docMap)) continue;
     for (const Site& site : docMap.sites) {
       if (site.kind != SiteKind::Frame && site.kind != SiteKind::Hotspot) continue;
-      const ReferenceSplit split = site.kind == SiteKind::Hotspot ? ReferenceSplit{"", site.value, 0}
-                                                                  : SplitValue(site.value);
+      const ReferenceSplit split = site.kind == SiteKind::Hotspot
+                                       ? ReferenceSplit{"", site.value, 0}
+                                       : SplitValue(site.value);
       if (split.frame.empty()) continue;
       const std::string holder = split.file.empty() ? doc : ResolveFrom(doc, split.file);
       if (!SamePath(holder, target->path)) continue;
@@ -440,11 +443,11 @@ RenameOutcome Workspace::Rename(const std::string& path, std::uint32_t offset,
     outcome.error = std::move(why);
     return outcome;
   };
-  if (newName.empty() || newName.size() > 64)
-    return refuse("a frame label has 1 to 64 characters");
+  if (newName.empty() || newName.size() > 64) return refuse("a frame label has 1 to 64 characters");
   if (newName[0] == '#' || newName[0] == '!' ||
       newName.find_first_of("\"'<>\r\n\t") != std::string::npos)
-    return refuse("a frame label cannot start with '#' or '!' or hold quotes, '<', '>' or line breaks");
+    return refuse(
+        "a frame label cannot start with '#' or '!' or hold quotes, '<', '>' or line breaks");
   std::string text;
   MarkupMap map;
   if (!Load(path, &text, &map)) return refuse("the document cannot be read");
@@ -472,7 +475,8 @@ RenameOutcome Workspace::Rename(const std::string& path, std::uint32_t offset,
         const std::string file = ResolveFrom(doc, site.value);
         if (file.empty() || !pictureFiles.insert(file).second) continue;
         std::string bytes;
-        if (!ReadWholeFile(file, &bytes, 6) || !IsPictureLink(bytes) || !ReadWholeFile(file, &bytes))
+        if (!ReadWholeFile(file, &bytes, 6) || !IsPictureLink(bytes) ||
+            !ReadWholeFile(file, &bytes))
           continue;
         for (const std::string& link : PictureFrameLinks(bytes)) {
           const ReferenceSplit split = SplitValue(link);
@@ -480,13 +484,15 @@ RenameOutcome Workspace::Rename(const std::string& path, std::uint32_t offset,
           if (!SamePath(holder, target->path) || FindFrameMark(holderMap, split.frame) != frame)
             continue;
           outcome.uneditable.push_back(Place{doc, site.valueStart, site.valueEnd});
-          outcome.uneditableWhat.push_back("the picture link file " + file + " names '" + link + "'");
+          outcome.uneditableWhat.push_back("the picture link file " + file + " names '" + link +
+                                           "'");
         }
         continue;
       }
       if (site.kind != SiteKind::Frame && site.kind != SiteKind::Hotspot) continue;
-      const ReferenceSplit split = site.kind == SiteKind::Hotspot ? ReferenceSplit{"", site.value, 0}
-                                                                  : SplitValue(site.value);
+      const ReferenceSplit split = site.kind == SiteKind::Hotspot
+                                       ? ReferenceSplit{"", site.value, 0}
+                                       : SplitValue(site.value);
       if (split.frame.empty() || split.frame[0] == '#') continue;  // a number stays right
       const std::string holder = split.file.empty() ? doc : ResolveFrom(doc, split.file);
       if (!SamePath(holder, target->path) || FindFrameMark(holderMap, split.frame) != frame)

@@ -15,7 +15,7 @@
 namespace lsp {
 
 struct Place {
-  std::string path;  // native
+  std::string path;                  // native
   std::uint32_t start = 0, end = 0;  // bytes of its text
 };
 
@@ -40,9 +40,9 @@ struct TextEditEntry {
 
 struct RenameOutcome {
   bool refused = false;
-  std::string error;                // why nothing can be renamed at all
+  std::string error;  // why nothing can be renamed at all
   std::vector<TextEditEntry> edits;
-  std::vector<Place> uneditable;    // hotspot texts, and sites of picture link files
+  std::vector<Place> uneditable;            // hotspot texts, and sites of picture link files
   std::vector<std::string> uneditableWhat;  // a line for each, for the user
 };
 
@@ -71,7 +71,7 @@ class Workspace {
 
  private:
   struct FrameTarget {
-    std::string path;  // the document holding the frame
+    std::string path;   // the document holding the frame
     std::string frame;  // a label or "#n"
   };
   std::optional<FrameTarget> TargetAt(const std::string& path, std::uint32_t offset,

@@ -35,7 +35,8 @@ struct BadParams {
 };
 
 const Json& Member(const Json& object, const char* name) {
-  if (!object.is_object() || !object.contains(name)) throw BadParams{std::string("missing ") + name};
+  if (!object.is_object() || !object.contains(name))
+    throw BadParams{std::string("missing ") + name};
   return object.at(name);
 }
 
@@ -60,7 +61,8 @@ Position PositionOf(const Json& object) {
 Json PositionJson(Position p) { return Json{{"line", p.line}, {"character", p.character}}; }
 
 Json RangeJson(const TextPositions& positions, std::uint32_t start, std::uint32_t end) {
-  return Json{{"start", PositionJson(positions.At(start))}, {"end", PositionJson(positions.At(end))}};
+  return Json{{"start", PositionJson(positions.At(start))},
+              {"end", PositionJson(positions.At(end))}};
 }
 
 // Where the markup that begins at offset ends: past its '>', or at the end
@@ -69,7 +71,8 @@ std::uint32_t MarkupEnd(const std::string& text, std::uint32_t offset) {
   if (offset >= text.size()) return static_cast<std::uint32_t>(text.size());
   const std::size_t close = text.find('>', offset);
   const std::size_t line = text.find('\n', offset);
-  if (close != std::string::npos && close - offset < 65536) return static_cast<std::uint32_t>(close + 1);
+  if (close != std::string::npos && close - offset < 65536)
+    return static_cast<std::uint32_t>(close + 1);
   return static_cast<std::uint32_t>(line == std::string::npos ? text.size() : line);
 }
 
@@ -123,7 +126,8 @@ void Server::Receive(const std::string& body) {
 void Server::Dispatch(const Json& message) {
   const bool hasId = message.is_object() && message.contains("id");
   const Json id = hasId ? message.at("id") : Json(nullptr);
-  if (!message.is_object() || (hasId && !id.is_string() && !id.is_number_integer() && !id.is_null())) {
+  if (!message.is_object() ||
+      (hasId && !id.is_string() && !id.is_number_integer() && !id.is_null())) {
     ReplyError(nullptr, kInvalidRequest, "a message is an object with a string or integer id");
     return;
   }
@@ -140,17 +144,25 @@ void Server::Dispatch(const Json& message) {
   const std::string method = message.at("method").get<std::string>();
   const Json params = message.contains("params") ? message.at("params") : Json::object();
   try {
-    if (hasId) Request(id, method, params);
-    else Notification(method, params);
+    if (hasId)
+      Request(id, method, params);
+    else
+      Notification(method, params);
   } catch (const BadParams& bad) {
-    if (hasId) ReplyError(id, kInvalidParams, method + ": " + bad.why);
-    else Log(kLogError, method + ": " + bad.why);
+    if (hasId)
+      ReplyError(id, kInvalidParams, method + ": " + bad.why);
+    else
+      Log(kLogError, method + ": " + bad.why);
   } catch (const Json::exception& error) {
-    if (hasId) ReplyError(id, kInvalidParams, method + ": " + error.what());
-    else Log(kLogError, method + ": " + error.what());
+    if (hasId)
+      ReplyError(id, kInvalidParams, method + ": " + error.what());
+    else
+      Log(kLogError, method + ": " + error.what());
   } catch (const std::exception& error) {
-    if (hasId) ReplyError(id, kInternalError, method + ": " + error.what());
-    else Log(kLogError, method + ": " + error.what());
+    if (hasId)
+      ReplyError(id, kInternalError, method + ": " + error.what());
+    else
+      Log(kLogError, method + ": " + error.what());
   }
 }
 
@@ -187,15 +199,17 @@ Json Server::Initialize(const Json& params) {
   {
     LogFrontEnd frontEnd(&boxes);
     win::FrontEnd* previous = win::SetFrontEnd(&frontEnd);
-    if (!win::ProfileSectionKeys("ZUVA").empty()) app::LoadSettings();
-    else boxes.push_back("ZUVA section in Win.INI does not exist! (markup warnings are shown by code)");
+    if (!win::ProfileSectionKeys("ZUVA").empty())
+      app::LoadSettings();
+    else
+      boxes.push_back(
+          "ZUVA section in Win.INI does not exist! (markup warnings are shown by code)");
     win::SetFrontEnd(previous);
   }
   for (const std::string& box : boxes) Log(kLogWarning, box);
 
   Json capabilities = {
-      {"textDocumentSync",
-       {{"openClose", true}, {"change", 2}, {"save", {{"includeText", true}}}}},
+      {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", true}}}}},
       {"definitionProvider", true},
       {"hoverProvider", true},
       {"completionProvider", {{"triggerCharacters", {"!", "\"", "'", "/", "\\"}}}},
@@ -234,8 +248,8 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
 
   const bool positional = method == "textDocument/definition" || method == "textDocument/hover" ||
                           method == "textDocument/completion" ||
-                          method == "textDocument/references" ||
-                          method == "textDocument/rename" || method == "textDocument/prepareRename";
+                          method == "textDocument/references" || method == "textDocument/rename" ||
+                          method == "textDocument/prepareRename";
   if (!positional && method != "textDocument/documentSymbol") {
     ReplyError(id, kMethodNotFound, "no such method: " + method);
     return;
@@ -270,7 +284,9 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
     Json items = Json::array();
     for (const CompletionEntry& entry : workspace_.Complete(path, offset)) {
       items.push_back({{"label", entry.label},
-                       {"kind", entry.frame ? 18 : entry.directory ? 19 : 17},
+                       {"kind", entry.frame       ? 18
+                                : entry.directory ? 19
+                                                  : 17},
                        {"detail", entry.detail},
                        {"filterText", entry.label},
                        {"textEdit",
@@ -281,12 +297,12 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
   } else if (method == "textDocument/documentSymbol") {
     Json symbols = Json::array();
     for (const SymbolEntry& symbol : workspace_.Symbols(path))
-      symbols.push_back({{"name", symbol.name},
-                         {"detail", symbol.detail},
-                         {"kind", 5},
-                         {"range", RangeJson(positions, symbol.start, symbol.end)},
-                         {"selectionRange",
-                          RangeJson(positions, symbol.selectionStart, symbol.selectionEnd)}});
+      symbols.push_back(
+          {{"name", symbol.name},
+           {"detail", symbol.detail},
+           {"kind", 5},
+           {"range", RangeJson(positions, symbol.start, symbol.end)},
+           {"selectionRange", RangeJson(positions, symbol.selectionStart, symbol.selectionEnd)}});
     Reply(id, symbols);
   } else if (method == "textDocument/references") {
     bool declaration = false;
@@ -407,9 +423,9 @@ void Server::Notification(const std::string& method, const Json& params) {
         const std::uint32_t start =
             positions.Offset({UnsignedMember(Member(range, "start"), "line"),
                               UnsignedMember(Member(range, "start"), "character")});
-        const std::uint32_t end = std::max(
-            start, positions.Offset({UnsignedMember(Member(range, "end"), "line"),
-                                     UnsignedMember(Member(range, "end"), "character")}));
+        const std::uint32_t end =
+            std::max(start, positions.Offset({UnsignedMember(Member(range, "end"), "line"),
+                                              UnsignedMember(Member(range, "end"), "character")}));
         doc->text.replace(start, end - start, replacement);
       } else {
         doc->text = replacement;
@@ -468,7 +484,8 @@ int Server::MillisecondsToNextCheck() const {
   if (due_.empty()) return -1;
   Clock::time_point first = Clock::time_point::max();
   for (const auto& [uri, at] : due_) first = std::min(first, at);
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
+  const auto wait =
+      std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
   return wait < 0 ? 0 : static_cast<int>(wait);
 }
 
@@ -504,10 +521,11 @@ void Server::Check(OpenDocument& doc) {
                            {"source", "xrefscan"},
                            {"message", result.failure}});
   for (const CheckFinding& finding : result.findings) {
-    Json diagnostic{{"range", RangeJson(positions, finding.offset, MarkupEnd(doc.text, finding.offset))},
-                    {"severity", finding.warning && !finding.fatal ? 2 : 1},
-                    {"source", "xrefscan"},
-                    {"message", finding.message}};
+    Json diagnostic{
+        {"range", RangeJson(positions, finding.offset, MarkupEnd(doc.text, finding.offset))},
+        {"severity", finding.warning && !finding.fatal ? 2 : 1},
+        {"source", "xrefscan"},
+        {"message", finding.message}};
     if (!finding.code.empty()) diagnostic["code"] = finding.code;
     diagnostics.push_back(std::move(diagnostic));
   }
@@ -536,14 +554,16 @@ void Server::Check(OpenDocument& doc) {
     Log(kLogError, doc.path + ": " + result.failure);
   for (const std::string& line : result.logs) Log(kLogWarning, line);
   const std::size_t count = diagnostics.size();
-  send_(Json{{"jsonrpc", "2.0"},
-             {"method", "textDocument/publishDiagnostics"},
-             {"params", {{"uri", doc.uri}, {"version", doc.version}, {"diagnostics", std::move(diagnostics)}}}});
+  send_(Json{
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/publishDiagnostics"},
+      {"params",
+       {{"uri", doc.uri}, {"version", doc.version}, {"diagnostics", std::move(diagnostics)}}}});
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   char figure[32];
   std::snprintf(figure, sizeof figure, "%.1f", ms);
-  Log(kLogPlain, "checked " + doc.path + " in " + figure + " ms: " + std::to_string(count) +
-                     " diagnostic(s)");
+  Log(kLogPlain,
+      "checked " + doc.path + " in " + figure + " ms: " + std::to_string(count) + " diagnostic(s)");
   (void)kLogInfo;
 }
 

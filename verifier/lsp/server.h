@@ -4,9 +4,8 @@
 #pragma once
 #include <chrono>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "verifier/lsp/documents.h"
 #include "verifier/lsp/navigation.h"

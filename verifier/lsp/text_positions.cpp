@@ -10,9 +10,12 @@ void DecodeStep(const unsigned char* p, std::size_t room, std::size_t* bytes, un
   *units = 1;
   const unsigned char lead = p[0];
   std::size_t n = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    n = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    n = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    n = 4;
   if (n == 0 || n > room) return;
   for (std::size_t i = 1; i < n; ++i)
     if ((p[i] & 0xC0) != 0x80) return;

@@ -17,8 +17,8 @@ TEST(TextPositions, OffsetsAndPositionsMapBothWays) {
     lsp::Position position;
   };
   const Case cases[] = {
-      {0, {0, 0}}, {2, {0, 2}}, {4, {1, 0}}, {6, {1, 1}},
-      {10, {1, 3}}, {11, {1, 4}}, {12, {2, 0}}, {13, {2, 1}}, {14, {2, 2}},
+      {0, {0, 0}},  {2, {0, 2}},  {4, {1, 0}},  {6, {1, 1}},  {10, {1, 3}},
+      {11, {1, 4}}, {12, {2, 0}}, {13, {2, 1}}, {14, {2, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
