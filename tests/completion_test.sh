@@ -5,7 +5,7 @@
 # Usage: bash completion_test.sh SOURCE_DIR BINARY_DIR
 set -u
 
-SRC=$1
+SRC=$(cd "$1" && pwd)
 T=$(mktemp -d "${TMPDIR:-/tmp}/completion-e2e-XXXXXX")
 trap 'rm -rf "$T"' EXIT
 
