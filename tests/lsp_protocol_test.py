@@ -425,6 +425,21 @@ class Navigation(Base):
         self.assertEqual([i["label"] for i in items], ["cover.bmp"])
         self.assertEqual(items[0]["textEdit"]["range"]["start"]["character"], len('<GRAPHIC BOARDNO="PICTURES/'))
 
+    def test_completion_inside_a_value_replaces_the_whole_of_it(self):
+        # NEXT="INS|TALLING": the label replaces both sides of the cursor.
+        position = at(self.manual, 'NEXT="INSTALLING"', len('NEXT="INS'))
+        items = self.ask("textDocument/completion", self.manual, position)["result"]["items"]
+        self.assertEqual([i["label"] for i in items], ["INSTALLING"])
+        edit = items[0]["textEdit"]["range"]
+        self.assertEqual(edit["start"], at(self.manual, 'NEXT="INSTALLING"', len('NEXT="')))
+        self.assertEqual(edit["end"], at(self.manual, 'NEXT="INSTALLING"', len('NEXT="INSTALLING')))
+        # "!tut|orial.ide!LESSON 1": the document's name up to its mark.
+        position = at(self.manual, '"!tutorial.ide!LESSON 1">', len('"!tut'))
+        items = self.ask("textDocument/completion", self.manual, position)["result"]["items"]
+        self.assertEqual([i["label"] for i in items], ["tutorial.ide"])
+        self.assertEqual(items[0]["textEdit"]["range"]["end"],
+                         at(self.manual, '"!tutorial.ide!LESSON 1">', len('"!tutorial.ide')))
+
     def test_rename_is_refused_for_what_it_cannot_edit_unless_asked_to_go_on(self):
         self.c.open(self.tutorial)
         position = at(self.tutorial, 'LABEL="LESSON 2"', 8)

@@ -240,6 +240,7 @@ std::vector<CompletionEntry> Workspace::Complete(const std::string& path, std::u
   const std::string before = text.substr(open, offset - open);
   Site site;
   bool found = false;
+  const char* stops = "<";  // what ends the rest of the value behind the cursor
   if (before.find('>') != std::string::npos) {
     // Text behind a start tag: a hotspot's text names a frame.
     const std::string head = before.substr(0, 8);
@@ -249,12 +250,18 @@ std::vector<CompletionEntry> Workspace::Complete(const std::string& path, std::u
       found = true;
     }
   } else {
-    for (const char* closing : {"\">", "'>", ">"}) {
-      const MarkupMap snippet = MapMarkup(before + closing);
+    struct Closing {
+      const char* text;
+      const char* stops;
+    };
+    for (const Closing closing : {Closing{"\">", "\"\n>"}, Closing{"'>", "'\n>"},
+                                  Closing{">", " \t\r\n>"}}) {
+      const MarkupMap snippet = MapMarkup(before + closing.text);
       for (const Site& s : snippet.sites)
         if (s.valueEnd == before.size()) {
           site = s;
           site.valueStart += static_cast<std::uint32_t>(open);
+          stops = closing.stops;
           found = true;
         }
       if (found) break;
@@ -262,6 +269,12 @@ std::vector<CompletionEntry> Workspace::Complete(const std::string& path, std::u
   }
   if (!found) return entries;
   const std::string typed = text.substr(site.valueStart, offset - site.valueStart);
+  // A completion inside a value replaces the part behind the cursor too, up
+  // to the value's end (a label) or the end of the name's component (a file).
+  const std::size_t valueEnd = std::min(text.find_first_of(stops, offset), text.size());
+  const auto labelEnd = static_cast<std::uint32_t>(valueEnd);
+  const auto nameEnd = static_cast<std::uint32_t>(
+      std::min(text.find_first_of("/\\!", offset), valueEnd));
 
   auto labels = [&](const std::string& holder, const std::string& prefix, std::uint32_t from) {
     std::string otherText;
@@ -274,7 +287,7 @@ std::vector<CompletionEntry> Workspace::Complete(const std::string& path, std::u
       entry.detail = "frame " + std::to_string(frame.number) + " of " + BaseName(holder);
       entry.frame = true;
       entry.replaceStart = from;
-      entry.replaceEnd = offset;
+      entry.replaceEnd = labelEnd;
       entries.push_back(std::move(entry));
     }
   };
@@ -291,7 +304,7 @@ std::vector<CompletionEntry> Workspace::Complete(const std::string& path, std::u
       entry.directory = listed.directory;
       entry.detail = listed.directory ? "directory" : "file";
       entry.replaceStart = from + static_cast<std::uint32_t>(directoryPart.size());
-      entry.replaceEnd = offset;
+      entry.replaceEnd = nameEnd;
       entries.push_back(std::move(entry));
     }
   };
