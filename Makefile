@@ -12,9 +12,10 @@ CMAKE_GEN  := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVA_WERROR=ON
 # need; then those the tests, the benchmarks and the package build add.
 BUILD_PACKAGES := cmake g++ make libfinal-dev libgpm-dev netpbm python3 nlohmann-json3-dev scdoc \
                   graphviz
-PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev \
+DEB_PACKAGES := debhelper dpkg-dev fakeroot
+PACKAGES := $(BUILD_PACKAGES) $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev \
             tmux clang python3-jsonschema python3-junitparser python3-yaml \
-            debhelper dpkg-dev fakeroot lintian man-db bash-completion chromium neovim
+            lintian man-db bash-completion chromium neovim
 # Commands a package provides, asked for only when the command is missing:
 # a Node.js from elsewhere brings its own npm, which Debian's npm conflicts with.
 COMMANDS := npm
@@ -30,7 +31,7 @@ REV     ?=
 # the sample's picture link file, without a test.
 PROGRAM_TARGETS := xrefscan pixforge frmnote charmill zuva_man zuva_examples
 
-.PHONY: all deps deps-build build build-san test test-plain test-san run programs install deb \
+.PHONY: all deps deps-build deps-deb build build-san test test-plain test-san run programs install deb \
         bench fuzz fuzz-smoke clean
 
 all: build
@@ -40,6 +41,9 @@ deps:
 
 deps-build:
 	@$(call install-packages,$(BUILD_PACKAGES))
+
+deps-deb:
+	@$(call install-packages,$(BUILD_PACKAGES) $(DEB_PACKAGES))
 
 # $(call install-packages,LIST,COMMANDS): installs the packages of LIST, and
 # those of COMMANDS that are not on the PATH, when run as root;
@@ -102,7 +106,7 @@ run: programs
 install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-deb: deps
+deb: deps-deb
 	@bash debian/build-package.sh "$(OUT)" $(JOBS) $(REV)
 
 bench: build

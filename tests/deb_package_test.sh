@@ -43,6 +43,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for need in libfinal0 netpbm python3; do
   [[ ", $depends," == *", $need"[\ ,]* ]] || fail "Depends lacks $need: $depends"
 done
+# xrefscan map lays the set out with Graphviz's programs.
+[[ $(dpkg-deb -f "$deb" Recommends) == *graphviz* ]] || fail "graphviz is not recommended"
 # The examples are verified where they are installed: none is compressed.
 dpkg-deb -c "$deb" >"$T/contents"
 if grep -q 'examples/.*\.gz$' "$T/contents"; then fail "compressed examples: $(grep examples/ "$T/contents")"; fi
