@@ -316,6 +316,11 @@ class Diagnostics(Base):
             c.diagnostics(manual)
         self.assertIn("result", c.request("textDocument/documentSymbol",
                                           {"textDocument": {"uri": uri(manual)}}))
+        # Nor does a buffer that is no file.
+        c.notify("textDocument/didOpen", {"textDocument": {
+            "uri": "untitled:Untitled-1", "languageId": "ide", "version": 1, "text": base}})
+        c.wait_for(lambda m: m.get("method") == "window/logMessage"
+                   and "untitled:Untitled-1 is not a file" in m["params"]["message"])
         self.assertEqual(c.finish(), 0)
 
     def test_positions_count_utf16_code_units(self):

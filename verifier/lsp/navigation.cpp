@@ -254,8 +254,8 @@ std::vector<CompletionEntry> Workspace::Complete(const std::string& path, std::u
       const char* text;
       const char* stops;
     };
-    for (const Closing closing : {Closing{"\">", "\"\n>"}, Closing{"'>", "'\n>"},
-                                  Closing{">", " \t\r\n>"}}) {
+    for (const Closing closing :
+         {Closing{"\">", "\"\n>"}, Closing{"'>", "'\n>"}, Closing{">", " \t\r\n>"}}) {
       const MarkupMap snippet = MapMarkup(before + closing.text);
       for (const Site& s : snippet.sites)
         if (s.valueEnd == before.size()) {
@@ -273,8 +273,8 @@ std::vector<CompletionEntry> Workspace::Complete(const std::string& path, std::u
   // to the value's end (a label) or the end of the name's component (a file).
   const std::size_t valueEnd = std::min(text.find_first_of(stops, offset), text.size());
   const auto labelEnd = static_cast<std::uint32_t>(valueEnd);
-  const auto nameEnd = static_cast<std::uint32_t>(
-      std::min(text.find_first_of("/\\!", offset), valueEnd));
+  const auto nameEnd =
+      static_cast<std::uint32_t>(std::min(text.find_first_of("/\\!", offset), valueEnd));
 
   auto labels = [&](const std::string& holder, const std::string& prefix, std::uint32_t from) {
     std::string otherText;

@@ -501,6 +501,12 @@ void Server::RunDueChecks() {
 }
 
 void Server::Check(OpenDocument& doc) {
+  // A buffer that is no file ("untitled:") has no directory for its names
+  // to resolve from: there is nothing to check it against.
+  if (doc.path.empty()) {
+    Log(kLogInfo, doc.uri + " is not a file: it is not checked");
+    return;
+  }
   const Clock::time_point started = Clock::now();
   Documents& documents = documents_;
   const OverlayFunction overlay = [&documents](const std::string& native) {
@@ -564,7 +570,6 @@ void Server::Check(OpenDocument& doc) {
   std::snprintf(figure, sizeof figure, "%.1f", ms);
   Log(kLogPlain,
       "checked " + doc.path + " in " + figure + " ms: " + std::to_string(count) + " diagnostic(s)");
-  (void)kLogInfo;
 }
 
 }  // namespace lsp
