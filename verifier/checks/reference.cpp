@@ -3,6 +3,7 @@
 #include "verifier/checks/reference.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -10,6 +11,7 @@
 #include "verifier/checks/file_references.h"
 #include "verifier/checks/verdict.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/kept_index.h"
 #include "verifier/support/support.h"
 
 namespace checks {
@@ -35,31 +37,46 @@ int Load(char* name) {
 }
 
 // The walk as it stood before another document was loaded. Positions are
-// kept as offsets: the reload puts the text elsewhere in memory.
+// kept as offsets: the reload puts the text elsewhere in memory. The plain
+// load leaves the tables and the opener as they were (it builds or checks
+// another document's index with a state of its own), so only a hook that
+// may not is guarded against with a copy of the whole state.
 struct SavedWalk {
-  scanner::ScannerState scan;
   std::uint32_t position = 0;
   std::uint32_t lastTag = 0;
   bool hasLastTag = false;
+  std::optional<scanner::ScannerState> whole;  // for a hook that may not keep it
+  char opener = '<';
+  scanner::MarkupKind kind = scanner::MarkupNone;
   std::string directory;
 };
 
+bool LoadsKeepTheScanner() {
+  return referenceHooks.LoadIdeFile == nullptr || referenceHooks.loadsMaySkipKnown;
+}
+
 void SaveWalk(SavedWalk& saved) {
-  saved.scan = scanner::scan;
   saved.position = TextOffset(scanner::scan.ScanPosition);
   saved.hasLastTag = scanner::scan.LastTagStart != nullptr;
   saved.lastTag = TextOffset(scanner::scan.LastTagStart);
+  if (!LoadsKeepTheScanner()) saved.whole.emplace(scanner::scan);
+  saved.opener = scanner::scan.MarkupStartChar;
+  saved.kind = scanner::scan.FoundMarkupKind;
   saved.directory = win::CurrentDirectory();
 }
 
-// Puts back the tables and the opener, which building another document's
-// index reads over; the entry about to be written prints from them.
+// Puts back the tables and the opener; the entry about to be written
+// prints from them. The cursor is left where the load put it.
 void RestoreTables(const SavedWalk& saved) {
-  const char* position = scanner::scan.ScanPosition;
-  const char* lastTag = scanner::scan.LastTagStart;
-  scanner::scan = saved.scan;
-  scanner::scan.ScanPosition = position;
-  scanner::scan.LastTagStart = lastTag;
+  if (saved.whole) {
+    const char* position = scanner::scan.ScanPosition;
+    const char* lastTag = scanner::scan.LastTagStart;
+    scanner::scan = *saved.whole;
+    scanner::scan.ScanPosition = position;
+    scanner::scan.LastTagStart = lastTag;
+  }
+  scanner::scan.MarkupStartChar = saved.opener;
+  scanner::scan.FoundMarkupKind = saved.kind;
 }
 
 // The end of a lookup elsewhere: the document being verified becomes
@@ -68,7 +85,7 @@ void RestoreTables(const SavedWalk& saved) {
 void ReloadDocument(const SavedWalk& saved) {
   std::string name = ReloadName(report.CurrentIdeFile, saved.directory);
   const int loaded = Load(name.data());
-  scanner::scan = saved.scan;
+  RestoreTables(saved);
   const char* text = frameindex::document.DocumentText;
   if (!loaded || text == nullptr) {
     walk.ReloadFailed = true;
@@ -82,6 +99,11 @@ void ReloadDocument(const SavedWalk& saved) {
   scanner::scan.ScanPosition = text + std::min(saved.position, length);
   scanner::scan.LastTagStart = saved.hasLastTag ? text + std::min(saved.lastTag, length) : nullptr;
 }
+
+// Whether a lookup in another document may be answered from its kept index
+// without the two loads: only when the loads are the plain ones, or a hook
+// that asks for no more than to see the loads that happen.
+bool MayAnswerWithoutLoading() { return LoadsKeepTheScanner(); }
 
 }  // namespace
 
@@ -161,7 +183,18 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
     return;
   }
 
-  // The frame lies in another IDE file.
+  // The frame lies in another IDE file. Loaded before from the very files
+  // its name stands for now, its kept index answers: the load and the
+  // reload would serve kept copies, show nothing and change nothing.
+  if (MayAnswerWithoutLoading()) {
+    if (const frameindex::KeptIndex* kept = frameindex::KeptIndexFor(parts.file.c_str())) {
+      const std::string reload = ReloadName(report.CurrentIdeFile, win::CurrentDirectory());
+      if (frameindex::CurrentDocumentIs(reload.c_str())) {
+        decide(frameindex::FindFrameInKeptIndex(*kept, parts.frame.c_str()) != 0);
+        return;
+      }
+    }
+  }
   SavedWalk saved;
   SaveWalk(saved);
   std::string other = parts.file;  // LoadIdeFile normalises its buffer

@@ -49,6 +49,10 @@ void CheckReference(const char* value, const ReferenceEntries& entries);
 // replaceable so that a harness can keep arbitrary names from loading.
 struct ReferenceHooks {
   int (*LoadIdeFile)(char* name) = nullptr;  // nullptr: frameindex::LoadIdeFile
+  // The hook only notes the loads that happen (and loads as the plain one
+  // does), so a lookup that a kept index answers may go without it, as it
+  // does without a hook.
+  bool loadsMaySkipKnown = false;
 };
 extern ReferenceHooks referenceHooks;
 

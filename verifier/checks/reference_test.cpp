@@ -5,8 +5,11 @@
 #include "verifier/checks/reference.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys.h"
 #include "verifier/checks/checks.h"
 #include "verifier/checks/test_support.h"
 #include "verifier/frameindex/frameindex.h"
@@ -219,6 +222,108 @@ TEST_F(References, VerdictsCarryWhereTheyWereMade) {
   EXPECT_EQ(verdicts[1].tag, "DISPLAY");
   EXPECT_EQ(verdicts[1].attribute, "TEXT");
   EXPECT_EQ(verdicts[1].value, "LOST");
+}
+
+
+// Lookups through the plain loads, which a kept index may spare.
+class PlainReferences : public CheckRun {
+ protected:
+  // Files written a moment ago may still change unseen within their time
+  // stamp's step; loads keep nothing of them until that has passed.
+  static void LetSettle() { usleep(250000); }
+  std::size_t Boxes(const std::string& caption) const {
+    std::size_t n = 0;
+    for (const auto& box : frontEnd.boxes()) n += box.caption == caption ? 1 : 0;
+    return n;
+  }
+};
+
+// More documents than the loaded texts kept are referred to twice: the
+// second round reads no document again, and answers as the loads did.
+TEST_F(PlainReferences, ALookupInADocumentLoadedBeforeReadsNothingAgain) {
+  constexpr int Others = frameindex::CachedDocumentLimit + 2;
+  std::string main = "<FILE>";
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < Others; ++k) {
+      const std::string other = "o" + std::to_string(k) + ".ide";
+      main += "<FRAME LABEL=\"R" + std::to_string(round) + "-" + std::to_string(k) +
+              "\" NEXT=\"!" + other + "!f" + std::to_string(k) + "\" PREVIOUS=\"!" + other +
+              "!NOPE\" INDEX=\"!" + other + "!#2\"></FRAME>";
+      if (round == 0)
+        Write(other, "<FILE><FRAME LABEL=\"F" + std::to_string(k) + "\"></FRAME></FILE>");
+    }
+  Write("main.ide", main + "</FILE>");
+  LetSettle();
+  const std::string first = Verify("main.ide", 1, Others, false);
+  // Reads only: opens count listings too, which a busy directory above
+  // this one (its name has capitals, the loads' names have none) may need.
+  const long reads = win::sys::CallCount(win::sys::Call::Read);
+  const std::string second = Verify("main.ide", Others + 1, 2 * Others, false);
+  EXPECT_EQ(win::sys::CallCount(win::sys::Call::Read), reads) << "a document was read again";
+  std::string expected[2];
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < Others; ++k) {
+      const std::string other = "!o" + std::to_string(k) + ".ide!";
+      expected[round] += FrameHeader("R" + std::to_string(round) + "-" + std::to_string(k)) +
+                         TagEntry(false, "FRAME", "PREVIOUS", "FRAME", other + "NOPE") +
+                         TagEntry(false, "FRAME", "INDEX", "FRAME", other + "#2");
+    }
+  EXPECT_EQ(first, expected[0]);
+  EXPECT_EQ(second, expected[1]);
+  EXPECT_TRUE(frontEnd.boxes().empty());
+  EXPECT_FALSE(ReloadFailed());
+}
+
+// A document changed since its lookup (even to the same size and time) is
+// loaded again: the new labels answer, and the boxes of its index build
+// are shown, once.
+TEST_F(PlainReferences, ADocumentChangedSinceItsLookupIsLoadedAgain) {
+  Write("main.ide", "<FILE><FRAME LABEL=\"ONE\" NEXT=\"!other.ide!FAR\"></FRAME></FILE>");
+  Write("other.ide", "<FILE><FRAME LABEL=\"FAR\"></FRAME></FILE>");
+  LetSettle();
+  EXPECT_EQ(VerifyAll("main.ide", false), "");
+  EXPECT_EQ(VerifyAll("main.ide", false), "");
+
+  // Same size, same modification time: only the change time tells.
+  struct stat before;
+  ASSERT_EQ(stat(Path("other.ide").c_str(), &before), 0);
+  Write("other.ide", "<FILE><FRAME LABEL=\"FOO\"></FRAME></FILE>");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, Path("other.ide").c_str(), times, 0), 0);
+  const std::string lost =
+      FrameHeader("ONE") + TagEntry(false, "FRAME", "NEXT", "FRAME", "!other.ide!FAR");
+  EXPECT_EQ(VerifyAll("main.ide", false), lost);
+
+  Write("other.ide",
+        "<FILE><FRAME LABEL=\"DUP\"></FRAME><FRAME LABEL=\"DUP\"></FRAME></FILE>");
+  LetSettle();
+  EXPECT_EQ(VerifyAll("main.ide", false), lost);
+  EXPECT_EQ(Boxes("Duplicate Frame Label"), 1u);
+  EXPECT_EQ(VerifyAll("main.ide", false), lost);
+  EXPECT_EQ(VerifyAll("main.ide", false), lost);
+  EXPECT_EQ(Boxes("Duplicate Frame Label"), 1u) << "a current index file was built again";
+  EXPECT_EQ(frontEnd.boxes().size(), 1u);
+}
+
+// With '[' the opener, a lookup that builds another document's index and
+// one that its kept index answers leave the walk's opener and tables as
+// they were, without a copy of them taken around the plain load.
+TEST_F(PlainReferences, LookupsKeepTheOpenerAndTheTables) {
+  Write("other.ide", "<FILE><FRAME LABEL=\"FAR\"></FRAME><FRAME LABEL=\"FAR2\"></FRAME></FILE>");
+  Write("here.wav", "");
+  Write("main.ide",
+        "<FILE><FRAME LABEL=\"ONE\"><?SET MARKUPST=\"[\">"
+        "[GRAPHIC BOARDNO=\"here.wav\">[?DISPLAY TEXT=\"!other.ide!FAR2\" PICTURE=\"no.bmp\">"
+        "<PLAY SOUND=\"ignored\">[?DISPLAY TEXT=\"!other.ide!FAR\" PICTURE=\"no2.bmp\">"
+        "[?PLAY SOUND=\"no.wav\">[/FRAME></FILE>");
+  LetSettle();
+  ASSERT_NE(access(Path("other.frm").c_str(), F_OK), 0) << "the index must be built here";
+  const std::string expected = FrameHeader("ONE") +
+                               InstructionEntry(false, "DISPLAY", "PICTURE", "FILE", "no.bmp") +
+                               InstructionEntry(false, "DISPLAY", "PICTURE", "FILE", "no2.bmp") +
+                               InstructionEntry(false, "PLAY", "SOUND", "FILE", "no.wav");
+  EXPECT_EQ(VerifyAll("main.ide", false), expected);
+  EXPECT_EQ(VerifyAll("main.ide", false), expected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/names.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
+#include "verifier/frameindex/kept_index.h"
 
 namespace frameindex {
 
@@ -209,6 +210,8 @@ void KeepCurrentDocument(const FileStamp& indexFile) {
   slot.indexFile = indexFile;
   slot.kept = true;
   ServeKeptDocument(&slot);
+  // Outlives the text, which the bounds of this cache may soon evict.
+  KeepIndexOf(slot);
   Trim();
 }
 
@@ -231,6 +234,7 @@ void PrepareFrameLabelTable(const FrameIndexRecord* records, int count) {
 }
 
 void ForgetDocuments() {
+  ForgetKeptIndexes();
   for (CachedDocument& slot : documentCache.slots) Free(slot);
   documentCache.spare.Free();
   documentCache.clock = 0;

@@ -97,7 +97,7 @@ void KeepCurrentDocument(const FileStamp& indexFile);
 // index and none was derived or tried for them yet: a kept document's own
 // records get one that stays with the document.
 void PrepareFrameLabelTable(const FrameIndexRecord* records, int count);
-// Frees every document and empties document.
+// Frees every document and every kept index, and empties document.
 void ForgetDocuments();
 
 }  // namespace frameindex
