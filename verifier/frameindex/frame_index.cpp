@@ -223,7 +223,8 @@ void SortByLabel(FrameIndexRecord* records, int n) {
     keys[i].low = KeyWord(records[i].label, 8, length, ended);
     keys[i].record = &records[i];
   }
-  app::SortRecords(keys.get(), static_cast<win::DWORD>(n), sizeof(SortKey), 0, CompareKeys);
+  app::SortRecordsBy(keys.get(), static_cast<win::DWORD>(n), sizeof(SortKey), 0,
+                     [](const void* a, const void* b) { return CompareKeys(a, b); });
   // Each record goes to its place along the cycles of the order, so only
   // one record is ever held aside; a key is pointed back at its own place
   // once that place is filled.

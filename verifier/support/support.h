@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/types.h"
@@ -69,5 +70,88 @@ using RecordCompare = int (*)(const void* a, const void* b);
 // stack stays logarithmic whatever the input.
 void SortRecords(void* first, win::DWORD count, win::DWORD size, win::DWORD keyOffset,
                  RecordCompare compare);
+
+// SortRecords with any comparison that can be called as compare(a, b):
+// the same comparisons in the same order, so the same result, and a
+// comparison the compiler can put in place.
+namespace detail {
+
+// The records never overlap (the sort swaps only distinct ones), so they
+// are exchanged in 32- and 8-byte pieces, the rest byte by byte: the frame
+// index sorts 24-byte keys or 73-byte records, and a byte loop over those
+// cost more than the comparisons.
+inline void SwapRecords(char* a, char* b, win::DWORD size) {
+  win::DWORD i = 0;
+  for (; i + 32 <= size; i += 32) {
+    unsigned char x[32], y[32];
+    std::memcpy(x, a + i, sizeof x);
+    std::memcpy(y, b + i, sizeof y);
+    std::memcpy(a + i, y, sizeof y);
+    std::memcpy(b + i, x, sizeof x);
+  }
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    std::memcpy(a + i, &y, sizeof y);
+    std::memcpy(b + i, &x, sizeof x);
+  }
+  for (; i < size; ++i) {
+    const char t = a[i];
+    a[i] = b[i];
+    b[i] = t;
+  }
+}
+
+}  // namespace detail
+
+// Quicksort with the middle record as pivot; the pivot is followed when it
+// is exchanged, so it keeps its value throughout a partition. Each
+// partition recurses into its smaller part and loops on the larger one,
+// which bounds the depth by log2(count) for any input and any comparison.
+// The scans are also kept inside the range, so a comparison that is not a
+// consistent order cannot walk them out of the records.
+template <typename Compare>
+void SortRecordsBy(void* first, win::DWORD count, win::DWORD size, win::DWORD keyOffset,
+                   Compare compare) {
+  char* const base = static_cast<char*>(first);
+  auto record = [&](long long index) { return base + static_cast<std::size_t>(index) * size; };
+  auto less = [&](long long a, long long b) {
+    return compare(record(a) + keyOffset, record(b) + keyOffset) < 0;
+  };
+  long long lo = 0;
+  long long hi = static_cast<long long>(count) - 1;
+  while (hi > lo) {
+    long long left = lo;
+    long long right = hi;
+    long long pivot = lo + (hi - lo + 1) / 2;
+    do {
+      while (left < hi && less(left, pivot)) ++left;
+      while (right > lo && less(pivot, right)) --right;
+      if (left <= right) {
+        if (left != right) {
+          detail::SwapRecords(record(left), record(right), size);
+          if (pivot == left)
+            pivot = right;
+          else if (pivot == right)
+            pivot = left;
+        }
+        ++left;
+        --right;
+      }
+    } while (left <= right);
+    // [lo, right] and [left, hi] are left to sort; either may be empty.
+    if (right - lo < hi - left) {
+      if (right > lo)
+        SortRecordsBy(record(lo), static_cast<win::DWORD>(right - lo + 1), size, keyOffset, compare);
+      lo = left;
+    } else {
+      if (hi > left)
+        SortRecordsBy(record(left), static_cast<win::DWORD>(hi - left + 1), size, keyOffset, compare);
+      hi = right;
+    }
+  }
+}
+
 
 }  // namespace app
