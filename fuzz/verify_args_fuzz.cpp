@@ -64,6 +64,9 @@ std::vector<std::string> Render(const app::VerifyOptions& o, bool joined) {
   if (o.writeBaseline) Spell(&args, "--write-baseline", *o.writeBaseline, joined);
   if (o.indexDir) Spell(&args, "--index-dir", *o.indexDir, joined);
   if (o.reportDir) Spell(&args, "--report-dir", *o.reportDir, joined);
+  if (o.jobs) Spell(&args, "--jobs", std::to_string(*o.jobs), joined);
+  if (o.unreachable) args.push_back("--unreachable");
+  if (o.watch) args.push_back("--watch");
   args.push_back("--");
   args.insert(args.end(), o.files.begin(), o.files.end());
   return args;

@@ -402,7 +402,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool oldThere = (b & kOldReportThere) != 0;
   if (oldThere) WriteBytes(harness->run + "/" + report, kOldReport);
 
-  std::vector<std::string> args;
+  // One process: the harness watches this one's descriptors and state;
+  // the workers of --jobs are covered end to end.
+  std::vector<std::string> args{"--jobs", "1"};
   if (a & kAllMessages) args.push_back("--all-messages");
   if (a & kAppend) args.push_back("--append");
   if (a & kOneFrame) args.push_back("--one-frame");
