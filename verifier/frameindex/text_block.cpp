@@ -31,7 +31,10 @@ char* MapPlain(std::size_t length) {
 
 // An anonymous mapping (zero-filled) aligned to a huge page, its length a
 // multiple of one; the unaligned ends of the reservation are given back.
-char* MapAligned(std::size_t length) {
+// Only the first `huge` bytes (whole huge pages) are asked for on huge
+// pages: the text's last few bytes and its NUL would otherwise cost a
+// whole huge page cleared for them.
+char* MapAligned(std::size_t length, std::size_t huge) {
   const std::size_t reserve = length + HugePage;
   void* area = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return nullptr;
@@ -42,7 +45,7 @@ char* MapAligned(std::size_t length) {
   if (end > aligned + length)
     ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
   char* block = reinterpret_cast<char*>(aligned);
-  ::madvise(block, length, MADV_HUGEPAGE);  // a hint: without it the block works the same
+  if (huge > 0) ::madvise(block, huge, MADV_HUGEPAGE);  // a hint: without it the block works the same
   return block;
 }
 
@@ -67,7 +70,7 @@ bool TextBlock::Allocate(std::size_t bytes) {
     const bool huge = bytes >= HugeFrom;
     const std::size_t unit = huge ? HugePage : PageSize();
     const std::size_t length = (bytes + unit - 1) / unit * unit;
-    if (char* block = huge ? MapAligned(length) : MapPlain(length)) {
+    if (char* block = huge ? MapAligned(length, bytes / HugePage * HugePage) : MapPlain(length)) {
       data_ = block;
       capacity_ = length;
       mapped_ = true;
