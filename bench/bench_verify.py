@@ -24,6 +24,10 @@ Prints, one a line, each figure with its goal and whether it is met:
                                     time per document at 250, both fresh
   verify-set-peak-rss-mb X          as verify-peak-rss-mb, on the set
   ratio check-html-links/verify-set X.XX  the peer on the set's twin
+  jobs-output, jobs-output-set      whether a run with --jobs N gives exactly what
+                                    --jobs 1 gives (exit status, standard output,
+                                    standard error apart from the time, reports and
+                                    index files), from a fresh start
   skip PEER: WHY                    for a peer that could not be installed or run
 and last a line naming the figures whose goal is not met.
 
@@ -43,6 +47,7 @@ seen checking. Timings are the best of several runs; their spread goes to
 standard error, for telling how loaded the machine was.
 """
 import csv
+import hashlib
 import json
 import os
 import re
@@ -203,6 +208,48 @@ def has_verdicts(path):
     with open(path) as f:
         if sum(1 for _ in f) == 0:
             raise SystemExit("bench_verify: verify reported nothing not found in %s" % path)
+
+
+# ---- the same output with one job and with many ----
+
+def made_files(folder):
+    """Digests of the index files and reports in folder, by name."""
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        if name.lower().endswith((".frm", ".lnk")):
+            with open(os.path.join(folder, name), "rb") as f:
+                out[name] = hashlib.sha256(f.read()).hexdigest()
+    return out
+
+
+def observed_run(cmd, folder, env, before):
+    """What a user sees of one run: its exit status, its standard output, its
+    standard error without the summary's time, and the files it leaves."""
+    before()
+    stdout, stderr = os.path.join(folder, "jobs-stdout.txt"), os.path.join(folder, "jobs-stderr.txt")
+    with open(stdout, "wb") as out, open(stderr, "wb") as err:
+        _, _, status = run_once(cmd, out, env, stderr=err, cwd=folder)
+    with open(stdout, "rb") as f:
+        printed = f.read()
+    with open(stderr, "rb") as f:
+        told = re.sub(rb"(?m)^xrefscan: done in [0-9.]+ s$", b"xrefscan: done in - s", f.read())
+    return status, printed, told, made_files(folder)
+
+
+def same_as_one_job(name, xrefscan, jobs, folder, args, env, before):
+    """Prints whether verify with --jobs N gives what --jobs 1 gives."""
+    if not jobs:
+        print("skip %s: verify has no --jobs" % name)
+        return
+    serial = observed_run([xrefscan, "verify", "--yes", "--jobs", "1"] + args, folder, env, before)
+    parallel = observed_run([xrefscan, "verify", "--yes"] + jobs + args, folder, env, before)
+    parts = ("the exit status", "standard output", "standard error", "the reports or index files")
+    differs = [part for part, a, b in zip(parts, serial, parallel) if a != b]
+    if differs:
+        MISSED.append(name)
+    print("%s %s (goal: as with --jobs 1: %s)"
+          % (name, "differs in " + ", ".join(differs) if differs else "same",
+             "NOT MET" if differs else "met"))
 
 
 # ---- what an HTML twin holds, counted here without any peer ----
@@ -406,6 +453,10 @@ def bench_large_document(xrefscan, jobs, workers):
     note("verify %.3f s (indexed %.3f s), grep %.3f s" % (cold, warm, grep))
     sys.stdout.flush()
 
+    same_as_one_job("jobs-output", xrefscan, jobs, OUT,
+                    ["-o", os.path.join(OUT, "main.lnk"), docs[0]], env, remove_made_files(OUT))
+    sys.stdout.flush()
+
     expected = broken_links(OUT, ["main"] + OTHERS)
     # Against the run with the index files there: a peer keeps no index.
     print_peer(check_html_links(OUT, warm, expected, "verify", PEER_REPEAT))
@@ -448,6 +499,10 @@ def bench_set(xrefscan, jobs, workers):
     memory("verify-set-peak-rss-mb", rss, largest, workers)
     note("set of %d: fresh %.3f s, indexed %.3f s, grep %.3f s; set of %d fresh %.3f s"
          % (SET_COUNT, fresh, warm, grep, SET_SMALL_COUNT, small_fresh))
+    # Fresh: the index files are built by the workers side by side.
+    same_as_one_job("jobs-output-set", xrefscan, jobs, SET, ["set.lst"],
+                    dict(os.environ, WININI=os.path.join(SET, "win.ini")),
+                    remove_made_files(SET, (".frm", ".lnk")))
     sys.stdout.flush()
 
     names = [n[:-len(".ide")] for n in open(os.path.join(SET, "set.lst")).read().split()]
