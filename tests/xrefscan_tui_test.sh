@@ -133,8 +133,8 @@ tui_wait "D:/second.ide"
 tui_wait "[ ] Append To Output File"
 tui_click "Verify One Frame"
 tui_wait_gone "[ ] Append To Output File"
-tui_wait_regex '\([^ ]\) Verify One Frame'
-tui_wait_regex '\( \) Verify All Frames'
+tui_wait_regex '\([^ ]\) ?Verify One Frame'
+tui_wait_regex '\( \) ?Verify All Frames'
 # A run of one frame (the procedure emptied Verifying Frame #) appends to
 # the report: no question, and frame 1 is shown as verified.
 tui_lacks "Verifying Frame # 2" || tui_fail "Verify One Frame left the frame number"

@@ -172,7 +172,9 @@ bool Flow(std::vector<Item*>& row, int first, int last, bool compact, bool clip)
   return fits;
 }
 
-void LayOutRow(std::vector<Item*> row, int first, int last) {
+// Inside a group box, texts keep a blank from its frame where the row has
+// room for it (`margin`), and touch the frame only where it has not.
+void LayOutRow(std::vector<Item*> row, int first, int last, bool margin) {
   std::stable_sort(row.begin(), row.end(),
                    [](const Item* a, const Item* b) { return a->rect.col < b->rect.col; });
   std::vector<CellRect> start;
@@ -180,11 +182,32 @@ void LayOutRow(std::vector<Item*> row, int first, int last) {
   auto restore = [&] {
     for (std::size_t k = 0; k < row.size(); ++k) row[k]->rect = start[k];
   };
+  if (margin && last - first >= 2) {
+    if (Flow(row, first + 1, last - 1, false, false)) return;
+    restore();
+    if (Flow(row, first + 1, last - 1, true, false)) return;
+    restore();
+  }
   if (Flow(row, first, last, false, false)) return;
   restore();
   if (Flow(row, first, last, true, false)) return;
   restore();
   Flow(row, first, last, true, true);
+}
+
+// Two group boxes side by side that the template sets apart (the one
+// ends before the other begins) keep a blank between their frames: in
+// cells the rounding may bring them together.
+void KeepGroupsApart(std::vector<Item>& items) {
+  for (Item& a : items) {
+    if (a.shape != Shape::Group) continue;
+    for (const Item& b : items) {
+      if (b.shape != Shape::Group || &a == &b || a.t->x + a.t->cx > b.t->x) continue;
+      const bool sameRows = a.rect.row <= b.rect.Bottom() && b.rect.row <= a.rect.Bottom();
+      if (sameRows && a.rect.Right() >= b.rect.col - 1 && b.rect.col - 2 > a.rect.col + 1)
+        a.rect.width = b.rect.col - 1 - a.rect.col;
+    }
+  }
 }
 
 // The digits of the largest 32-bit count.
@@ -193,14 +216,15 @@ constexpr int kCountColumns = 10;
 // A field that the user never tabs to and that stands in a group box is
 // one the program fills: the counts of a run. Its template width was
 // drawn for a narrow font and smaller numbers; it grows to the right into
-// the free cells of its row, a blank short of the next control or of the
-// group's frame, so that a count is shown whole. Fields at the dialog's
+// the free cells of its row, a blank short of the next control, up to the
+// group's frame (which it may touch: it is no text), so that a count is
+// shown whole. Fields at the dialog's
 // own level keep their width: the cells beside them are the front end's.
 void GrowCountField(std::vector<Item>& items, std::size_t k) {
   Item& it = items[k];
   if (it.t->kind != ControlKind::Edit || it.container < 0 || it.rect.height != 1) return;
   if ((it.t->style & (WS_TABSTOP | ES_AUTOHSCROLL)) != 0) return;
-  int right = Inside(items[it.container]).Right() - 1;
+  int right = Inside(items[it.container]).Right();
   for (std::size_t j = 0; j < items.size(); ++j) {
     const CellRect& o = items[j].rect;
     if (j == k || j == static_cast<std::size_t>(it.container)) continue;
@@ -224,6 +248,8 @@ DialogCells LayOutDialog(const DialogTemplate& tmpl) {
   items.reserve(tmpl.controls.size());
   for (const ControlTemplate& t : tmpl.controls)
     items.push_back(Nominal(t, cells.width, cells.height));
+
+  KeepGroupsApart(items);
 
   const CellRect whole{0, 0, cells.width, cells.height};
   for (std::size_t k = 0; k < items.size(); ++k) {
@@ -251,7 +277,7 @@ DialogCells LayOutDialog(const DialogTemplate& tmpl) {
         anyFlow = anyFlow || it.shape == Shape::Flow;
         row.push_back(&it);
       }
-      if (anyFlow) LayOutRow(row, in.col, in.Right());
+      if (anyFlow) LayOutRow(row, in.col, in.Right(), c >= 0);
     }
   }
 

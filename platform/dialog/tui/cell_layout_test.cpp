@@ -102,11 +102,16 @@ TEST(CellLayoutTest, VerifyDialogFitsEightyTwoByThirtyWithEveryTextWhole) {
 
   // A label longer than its place pushes its field, a blank apart; the
   // field stays inside the frame and narrows only where it must.
+  // Texts keep a blank from the frame of their group, and the two groups
+  // side by side a blank between them.
   const CellRect& label = RectOf(kVerifyDialog, cells, "Output File:");
   const CellRect& output = RectOf(kVerifyDialog, cells, "", 2027);
-  EXPECT_EQ(label.col, 42);
+  EXPECT_EQ(label.col, 43);
   EXPECT_EQ(output.col, label.Right() + 2);
-  EXPECT_EQ(output.Right(), 78);
+  EXPECT_EQ(output.Right(), 77);
+  EXPECT_EQ(RectOf(kVerifyDialog, cells, "Verifier Input").Right(),
+            RectOf(kVerifyDialog, cells, "Verifier Output").col - 2);
+  EXPECT_EQ(RectOf(kVerifyDialog, cells, "Files To Verify:").col, 2);
   EXPECT_EQ(output.row, label.row);
   const CellRect& verifying = RectOf(kVerifyDialog, cells, "", 2026);
   EXPECT_EQ(verifying.col, RectOf(kVerifyDialog, cells, "Verifying Frame #").Right() + 2);
@@ -121,7 +126,7 @@ TEST(CellLayoutTest, VerifyDialogFitsEightyTwoByThirtyWithEveryTextWhole) {
         cells.controls[i].rect.Contains(fileErrors.col, fileErrors.row))
       countBox = cells.controls[i].rect;
   EXPECT_EQ(frameErrors.Right(), RectOf(kVerifyDialog, cells, "File").col - 2);
-  EXPECT_EQ(fileErrors.Right(), countBox.Right() - 2);
+  EXPECT_EQ(fileErrors.Right(), countBox.Right() - 1);
   EXPECT_GE(frameErrors.width, 5);
   EXPECT_GE(fileErrors.width, 6) << "room for a file's counts up to 999,999";
   EXPECT_EQ(verifying.width, 6) << "a field at the dialog's level keeps its width";
@@ -143,9 +148,9 @@ TEST(CellLayoutTest, ConversionDialogCompactsItsTightRowsOfRadioButtons) {
           << "no blank after " << kConvertDialog.controls[i].text;
     }
   }
-  // YES and NO have room: ordinary marks, and YES moved off the frame.
+  // YES and NO have room: ordinary marks, and YES a blank off the frame.
   EXPECT_FALSE(cells.controls[13].compactMark);
-  EXPECT_EQ(cells.controls[13].rect.col, cells.controls[12].rect.col + 1);
+  EXPECT_EQ(cells.controls[13].rect.col, cells.controls[12].rect.col + 2);
   // The percentage edit keeps its three characters.
   EXPECT_EQ(RectOf(kConvertDialog, cells, "", 4172).width, 3);
   EXPECT_EQ(RectOf(kConvertDialog, cells, "&Select Input File", 4133).width,

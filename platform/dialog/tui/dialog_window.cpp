@@ -8,6 +8,8 @@
 #include "platform/dialog/tui/mnemonic.h"
 #include "platform/dialog/tui/push_button_widget.h"
 #include "platform/dialog/tui/shown_text.h"
+#include "platform/dialog/tui/tab_order.h"
+#include "platform/dialog/tui/terminal_front_end.h"
 #include "platform/dialog/tui/text_widgets.h"
 #include "platform/dialog/tui/toggle_widget.h"
 #include "platform/dialog_internal.h"
@@ -51,15 +53,6 @@ char AltCharacter(FKey key) {
   return c;
 }
 
-std::vector<std::wstring> TooSmallMessage(std::size_t width, std::size_t height, int needW,
-                                          int needH) {
-  const std::string text = "The terminal has " + std::to_string(width) + " x " +
-                           std::to_string(height) + " characters; this dialog needs " +
-                           std::to_string(needW) + " x " + std::to_string(needH) +
-                           ". Make the window larger.";
-  return BoxLines(text, width > 4 ? width - 4 : 1);
-}
-
 }  // namespace
 
 DialogWindow::DialogWindow(finalcut::FWidget* parent, HWND model)
@@ -70,7 +63,7 @@ DialogWindow::DialogWindow(finalcut::FWidget* parent, HWND model)
   setResizeable(false);
   setMinimizable(false);
   // The widgets are made inside the dialog's whole size (one made in a
-  // smaller dialog is cut to fit it), and hidden if the terminal is small.
+  // smaller dialog is cut to fit it).
   setGeometry(finalcut::FPoint{1, 1},
               finalcut::FSize{static_cast<std::size_t>(cells_.width + kFrameWidth),
                               static_cast<std::size_t>(cells_.height + kFrameHeight)},
@@ -136,7 +129,9 @@ void DialogWindow::Act(Action action) {
 }
 
 bool DialogWindow::Interactive() const {
-  return busy_ == 0 && !tooSmall_ && !finishing_ && !model_->ended;
+  const TerminalFrontEnd* frontEnd = ActiveTerminalFrontEnd();
+  const bool covered = frontEnd != nullptr && frontEnd->Covered();
+  return busy_ == 0 && !covered && !finishing_ && !model_->ended;
 }
 
 void DialogWindow::Clicked(int index) {
@@ -196,7 +191,7 @@ void DialogWindow::ShowAll() {
 // disabled passes the focus on, as the user could not leave it otherwise.
 void DialogWindow::ShowFocus() {
   const int f = model_->focus;
-  if (f < 0 || f >= static_cast<int>(mirrors_.size()) || tooSmall_) return;
+  if (f < 0 || f >= static_cast<int>(mirrors_.size())) return;
   if (!ControlAt(f).enabled) {
     const int next = NextFocusable(f, +1, true);
     if (next >= 0 && next != f) FocusIndex(next);
@@ -223,6 +218,9 @@ void DialogWindow::Flush() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastFlush_ < kFlushInterval) return;
   lastFlush_ = now;
+  // No loop turns while the procedure runs: the front end looks at the
+  // terminal here (its size, a stop) before the progress goes out.
+  if (TerminalFrontEnd* frontEnd = ActiveTerminalFrontEnd()) frontEnd->Pump();
   forceTerminalUpdate();
 }
 
@@ -262,18 +260,7 @@ bool DialogWindow::DialogKey(int index, FKey key) {
 // The next control in template order, round the end, that the user can
 // put the focus on; only tab stops for Tab unless the template has none.
 int DialogWindow::NextFocusable(int from, int direction, bool tabStops) const {
-  const int n = static_cast<int>(model_->controls.size());
-  if (n == 0) return -1;
-  bool anyStop = false;
-  for (const Control& c : model_->controls) anyStop = anyStop || (c.style & WS_TABSTOP);
-  const bool stopsOnly = tabStops && anyStop;
-  int i = from < 0 ? (direction > 0 ? -1 : n) : from;
-  for (int k = 0; k < n; ++k) {
-    i = (i + direction + n) % n;
-    const Control& c = ControlAt(i);
-    if (c.enabled && CanTakeFocus(c) && (!stopsOnly || (c.style & WS_TABSTOP))) return i;
-  }
-  return -1;
+  return tui::NextFocusable(model_->controls, from, direction, tabStops);
 }
 
 void DialogWindow::TabTo(int direction) {
@@ -411,51 +398,28 @@ void DialogWindow::adjustSize() {
   FitTerminal();
 }
 
-// Centres the dialog; on a terminal too small for it, the dialog fills the
-// terminal and says what size it needs, its controls hidden until the
-// terminal is large enough again.
+int DialogWindow::NeededWidth() const { return cells_.width + kFrameWidth; }
+
+int DialogWindow::NeededHeight() const { return cells_.height + kFrameHeight; }
+
+std::wstring DialogWindow::Caption() const { return getText().toWString(); }
+
+// A dialog larger than the terminal keeps its size at the top left corner;
+// the front end covers the terminal until it is large enough.
 void DialogWindow::FitTerminal() {
   if (fitting_) return;  // setGeometry adjusts the size again
   fitting_ = true;
   const auto termW = static_cast<int>(getDesktopWidth());
   const auto termH = static_cast<int>(getDesktopHeight());
-  const int needW = cells_.width + kFrameWidth;
-  const int needH = cells_.height + kFrameHeight;
-  const bool small = termW < needW || termH < needH;
-  if (small != tooSmall_) {
-    tooSmall_ = small;
-    for (ControlMirror* m : mirrors_) {
-      if (m == nullptr) continue;
-      if (small)
-        m->Widget().hide();
-      else
-        m->Widget().show();
-    }
-  }
-  if (small) {
-    setGeometry(finalcut::FPoint{1, 1},
-                finalcut::FSize{static_cast<std::size_t>(std::max(termW, 1)),
-                                static_cast<std::size_t>(std::max(termH, 1))});
-  } else {
-    setGeometry(finalcut::FPoint{1 + (termW - needW) / 2, 1 + (termH - needH) / 2},
-                finalcut::FSize{static_cast<std::size_t>(needW), static_cast<std::size_t>(needH)});
-    ShowFocus();
-  }
+  const int needW = NeededWidth();
+  const int needH = NeededHeight();
+  setGeometry(finalcut::FPoint{std::max(1, 1 + (termW - needW) / 2),
+                               std::max(1, 1 + (termH - needH) / 2)},
+              finalcut::FSize{static_cast<std::size_t>(needW), static_cast<std::size_t>(needH)});
+  // Only the window on top takes the focus back: one that a box or
+  // another dialog covers would take the keys meant for it.
+  if (isWindowActive()) ShowFocus();
   fitting_ = false;
-}
-
-void DialogWindow::draw() {
-  FDialog::draw();
-  if (!tooSmall_) return;
-  const int needW = cells_.width + kFrameWidth;
-  const int needH = cells_.height + kFrameHeight;
-  const std::vector<std::wstring> lines =
-      TooSmallMessage(getDesktopWidth(), getDesktopHeight(), needW, needH);
-  const auto& wc = getColorTheme();
-  setColor(wc->dialog_fg, wc->dialog_bg);
-  const int rows = static_cast<int>(getHeight()) - kFrameHeight;
-  for (int r = 0; r < rows && r < static_cast<int>(lines.size()); ++r)
-    print() << finalcut::FPoint{2, r + 3} << lines[static_cast<std::size_t>(r)];
 }
 
 }  // namespace win::tui

@@ -174,13 +174,18 @@ void EditWidget::onFocusOut(finalcut::FFocusEvent* ev) {
 void EditWidget::draw() {
   const auto& wc = getColorTheme();
   const bool focused = hasFocus();
-  if (!enabled_)
+  // A field that takes no typing is shown as a value on the dialog, not
+  // as a place to type: the dialog's colours, and no reverse video on a
+  // terminal without colours; its focus still shows as the cursor.
+  if (readOnly_)
+    setColor(wc->label_fg, wc->label_bg);
+  else if (!enabled_)
     setColor(wc->inputfield_inactive_fg, wc->inputfield_inactive_bg);
   else if (focused)
     setColor(wc->inputfield_active_focus_fg, wc->inputfield_active_focus_bg);
   else
     setColor(wc->inputfield_active_fg, wc->inputfield_active_bg);
-  const bool monochrome = finalcut::FVTerm::getFOutput()->isMonochron();
+  const bool monochrome = finalcut::FVTerm::getFOutput()->isMonochron() && !readOnly_;
   if (monochrome) setReverse(true);
   const std::size_t width = getWidth();
   const std::wstring view =

@@ -7,6 +7,7 @@
 
 #include "platform/dialog/tui/control_host.h"
 #include "platform/dialog/tui/file_query.h"
+#include "platform/dialog/tui/push_button_widget.h"
 #include "platform/dialog/tui/shown_text.h"
 #include "platform/dialog/tui/terminal_box.h"
 #include "platform/files.h"
@@ -47,6 +48,7 @@ class OpenDialog final : public finalcut::FFileDialog {
                     DialogType::Open, parent),
         title_(title) {
     setText(title_);
+    UseDialogButtonLook(*this);
     name_ = ChildOf<finalcut::FLineEdit>(*this);
     list_ = ChildOf<finalcut::FListBox>(*this);
     if (name_ != nullptr) {

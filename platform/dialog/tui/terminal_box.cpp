@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/dialog/tui/control_host.h"
+#include "platform/dialog/tui/push_button_widget.h"
 #include "platform/dialog/tui/shown_text.h"
 
 namespace win::tui {
@@ -67,6 +68,7 @@ class TerminalBox final : public finalcut::FMessageBox {
                     parent),
         mustAnswer_(kind.escape == 0) {
     if (mustAnswer_) setTitlebarButtonVisibility(false);
+    UseDialogButtonLook(*this);
   }
 
   void onKeyPress(finalcut::FKeyEvent* ev) override {
