@@ -62,6 +62,7 @@ int LoadFromSource(const std::string& fullName) {
   if (CachedDocument* kept = FindKeptDocument(stamp)) {
     if (ServeKeptDocument(kept)) {
       scanner::scan.ScanPosition = document.DocumentText;
+      scanner::scan.LastTagStart = nullptr;  // it lay in the text that was current
       return 1;
     }
   }
@@ -86,6 +87,7 @@ int LoadFromSource(const std::string& fullName) {
   std::memcpy(text, overlay.text->data(), size);
   if (!BuildInMemory(text, fullName.c_str())) return 0;
   scanner::scan.ScanPosition = text;
+  scanner::scan.LastTagStart = nullptr;
   KeepCurrentDocument(stamp);
   return 1;
 }

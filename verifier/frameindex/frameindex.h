@@ -118,8 +118,9 @@ std::string IndexFileName(const char* ideName);
 // from the directory current when the call begins; the document's drive and
 // directory become current. A document loaded before from the very same
 // files, whose index file is still current, is served from memory.
-// Returns 1 with document and frameIndex the file's and ScanPosition on the
-// first byte of DocumentText. Returns 0 when the drive, the directory or the
+// Returns 1 with document and frameIndex the file's, ScanPosition on the
+// first byte of DocumentText and no LastTagStart (the last one lay in
+// another text). Returns 0 when the drive, the directory or the
 // file cannot be had (the previous document, its index and ScanPosition
 // kept; only the drive or directory may have changed), or later when the
 // text cannot be read whole or no index can be had (then neither the text

@@ -118,6 +118,7 @@ int LoadIdeFile(char* name) {
   if (CachedDocument* kept = KeptCopy(ideFile, indexName)) {
     if (ServeKeptDocument(kept)) {
       scanner::scan.ScanPosition = document.DocumentText;
+      scanner::scan.LastTagStart = nullptr;  // it lay in the text that was current
       return 1;
     }
   }
@@ -158,6 +159,7 @@ int LoadIdeFile(char* name) {
 
   if (!ObtainFrameIndex(text, fullName.c_str())) return 0;
   scanner::scan.ScanPosition = text;
+  scanner::scan.LastTagStart = nullptr;
   // Kept only while the index file is current by its stamp (one whose
   // stamp could not be set is rebuilt at the next load), so that serving
   // the copy of the very same files later needs no look at the stamps.

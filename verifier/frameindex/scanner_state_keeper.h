@@ -12,7 +12,13 @@ namespace frameindex {
 // opener. Only the cursor is the index work's to leave where it ends.
 class ScannerStateKeeper {
  public:
-  ScannerStateKeeper() : saved_(scanner::scan) { scanner::scan.MarkupStartChar = '<'; }
+  // The walk's last tag lies in the walk's text, which the index work does
+  // not read (and a load may have freed): a warning of the index work must
+  // not look back to it.
+  ScannerStateKeeper() : saved_(scanner::scan) {
+    scanner::scan.MarkupStartChar = '<';
+    scanner::scan.LastTagStart = nullptr;
+  }
   ~ScannerStateKeeper() {
     const char* position = scanner::scan.ScanPosition;
     scanner::scan = saved_;
