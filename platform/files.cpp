@@ -200,6 +200,8 @@ HFILE OpenFile(const char* name, UINT mode) {
   int fd = OpenPath(path, flags, &opened);
   if (fd >= 0 && !found)
     names::NoteCreated(path, mark);
+  else if (fd >= 0)
+    names::NoteFileWritten(opened.st_dev, opened.st_ino);  // emptied: a new status
   else
     names::NoteNamesChanged();  // even a failed open may have created the file
   if (fd < 0) return HFILE_ERROR;
@@ -378,7 +380,12 @@ int SetFileDateTime(HFILE file, WORD date, WORD time) {
   times[1].tv_sec = static_cast<time_t>(FromDosDateTime(date, time));
   times[1].tv_nsec = 0;
   const int set = sys::Futimens(file, times) == 0 ? 1 : 0;
-  names::NoteNamesChanged();
+  // Only the status of the file re-timed changes.
+  auto it = state.open.find(file);
+  if (it == state.open.end())
+    names::NoteNamesChanged();
+  else
+    names::NoteFileWritten(it->second.dev, it->second.ino);
   return set;
 }
 

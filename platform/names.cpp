@@ -82,39 +82,64 @@ struct NamesState {
 };
 NamesState state;
 
-// What one look-up found, remembered. Entries are keyed by the current
-// directory's identity and the name as given.
+// What one look-up found, remembered. Entries are kept per current
+// directory (by its identity), by the name as given.
 struct Remembered {
   bool ok = false;
   bool found = false;
   std::string path;
   struct stat st {};
+  unsigned long seenAt = 0;  // Memory::writeClock when it was looked up
 };
+
+// Names looked up by a view of them, so that a look-up builds no key.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>()(name);
+  }
+};
+using RememberedNames =
+    std::unordered_map<std::string, Remembered, NameHash, std::equal_to<>>;
 
 // More names than this are forgotten wholesale.
 constexpr std::size_t MaxRemembered = 65536;
 
 // The look-ups remembered while a RememberLookups is open, and what they
-// depend on.
+// depend on. Between two of them they are kept only while the program runs
+// unattended, and every change of the program's own is told to them then
+// as during a run.
 struct Memory {
   int depth = 0;
+  int unattended = 0;
   bool programStarted = false;
   bool cwdKnown = false;
   DirKey cwd{};
+  RememberedNames* here = nullptr;  // the names of cwd, while cwdKnown
   bool cwdTextKnown = false;
   std::string cwdText;
   bool driveKnown = false;
   int drive = 0;
-  std::unordered_map<std::string, Remembered> names;
-  std::vector<DirKey> written;  // files written while look-ups are remembered
-  std::string key;              // scratch
+  std::unordered_map<DirKey, RememberedNames, DirKeyHash> byDirectory;
+  std::size_t count = 0;  // names in byDirectory
+  // The files written while look-ups are remembered, each with the
+  // writeClock of its last write: what was found of it before is looked up
+  // again.
+  std::unordered_map<DirKey, unsigned long, DirKeyHash> written;
+  unsigned long writeClock = 0;
 };
 Memory memory;
 
 bool Remembering() { return memory.depth > 0 && !memory.programStarted; }
 
+// Whether what is remembered must follow the program's own changes: during
+// a run, and between the runs of an unattended program, which keeps it.
+bool Holding() { return memory.depth > 0 || memory.unattended > 0; }
+
 void Forget() {
-  memory.names.clear();
+  memory.byDirectory.clear();
+  memory.count = 0;
+  memory.here = nullptr;
   memory.written.clear();
   memory.cwdKnown = false;
   memory.cwdTextKnown = false;
@@ -126,14 +151,15 @@ bool KnowCurrentDirectory() {
   struct stat st;
   if (sys::Stat(".", &st) != 0) return false;
   memory.cwd = DirKey{st.st_dev, st.st_ino};
+  memory.here = &memory.byDirectory[memory.cwd];
   memory.cwdKnown = true;
   return true;
 }
 
-bool WasWritten(const struct stat& st) {
-  for (const DirKey& file : memory.written)
-    if (file.dev == st.st_dev && file.ino == st.st_ino) return true;
-  return false;
+bool WrittenSince(const Remembered& seen) {
+  if (!seen.found || memory.written.empty()) return false;
+  auto it = memory.written.find(DirKey{seen.st.st_dev, seen.st.st_ino});
+  return it != memory.written.end() && it->second > seen.seenAt;
 }
 
 long long NowNs() {
@@ -506,13 +532,6 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
   return true;
 }
 
-const std::string& KeyFor(std::string_view name) {
-  std::string& key = memory.key;
-  key.assign(reinterpret_cast<const char*>(&memory.cwd), sizeof memory.cwd);
-  key.append(name);
-  return key;
-}
-
 const Remembered& Remember(std::string_view name);
 
 // A name whose directory met while look-ups are remembered, and whose last part that
@@ -538,13 +557,20 @@ bool KnownMissing(std::string_view name, Remembered* now) {
 // What Resolve finds for the name while look-ups are remembered, looked up now only when
 // it is not remembered or the file it found has been written since.
 const Remembered& Remember(std::string_view name) {
-  auto it = memory.names.find(KeyFor(name));
-  if (it != memory.names.end() && !(it->second.found && WasWritten(it->second.st)))
-    return it->second;
+  RememberedNames& names = *memory.here;
+  auto it = names.find(name);
+  if (it != names.end() && !WrittenSince(it->second)) return it->second;
   Remembered now;
+  now.seenAt = memory.writeClock;
   if (!KnownMissing(name, &now)) now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
-  if (memory.names.size() >= MaxRemembered) memory.names.clear();
-  return memory.names.insert_or_assign(KeyFor(name), std::move(now)).first->second;
+  if (memory.count >= MaxRemembered) {
+    // Wholesale, but the current directory's map stays where it is.
+    for (auto& [dir, others] : memory.byDirectory) others.clear();
+    memory.count = 0;
+  }
+  auto [slot, added] = names.insert_or_assign(std::string(name), std::move(now));
+  if (added) ++memory.count;
+  return slot->second;
 }
 
 bool Answer(const Remembered& seen, struct stat* st, bool* found) {
@@ -575,19 +601,31 @@ bool Resolve(std::string_view name, std::string* out) {
   return Resolve(name, out, nullptr, nullptr);
 }
 
+// An unattended program keeps what it remembered from one run to the
+// next; the current directory is told again, as the program may have moved.
 RememberLookups::RememberLookups() {
   if (memory.depth++ == 0) {
-    Forget();
+    if (memory.unattended == 0) Forget();
+    memory.cwdKnown = false;
+    memory.here = nullptr;
+    memory.cwdTextKnown = false;
+    memory.driveKnown = false;
     memory.programStarted = false;
   }
 }
 
 RememberLookups::~RememberLookups() {
-  if (--memory.depth == 0) Forget();
+  if (--memory.depth == 0 && memory.unattended == 0) Forget();
+}
+
+Unattended::Unattended() { ++memory.unattended; }
+
+Unattended::~Unattended() {
+  if (--memory.unattended == 0 && memory.depth == 0) Forget();
 }
 
 void NoteNamesChanged() {
-  if (memory.depth > 0) Forget();
+  if (Holding()) Forget();
 }
 
 namespace {
@@ -612,6 +650,42 @@ CreateMark BeforeCreate(const std::string& path) {
 
 namespace {
 
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+std::string_view LastPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The program itself created or removed path: of what is remembered, only
+// the answers it can change are forgotten. Those are every name found
+// missing (path, or a name below it, may be one), every directory (its
+// status changed), and every name found as a file whose last part is
+// path's in any case (it may be path itself, or a spelling that path now
+// comes before); other answers stand.
+void ForgetAnswersAbout(const std::string& path) {
+  if (!Holding()) return;
+  const std::string_view last = LastPart(path);
+  for (auto& [dir, names] : memory.byDirectory) {
+    for (auto it = names.begin(); it != names.end();) {
+      const Remembered& seen = it->second;
+      // A directory's status changes with a name added to it or taken out.
+      if (seen.ok && (!seen.found || S_ISDIR(seen.st.st_mode) ||
+                      SameFolded(LastPart(seen.path), last))) {
+        it = names.erase(it);
+        --memory.count;
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
 // Tells the cached listing of path's directory that the program itself
 // added (or removed) path's last component. A listing that was not the
 // directory's content at the mark (another directory now, or a time other
@@ -620,7 +694,7 @@ namespace {
 // name is one of several spellings, of which only the first is kept) drops
 // the listing instead.
 void PatchListing(const std::string& path, const CreateMark& mark, bool added) {
-  NoteNamesChanged();
+  ForgetAnswersAbout(path);
   if (!mark.known) return;
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name =
@@ -671,18 +745,20 @@ void NoteRemoved(const std::string& path, const CreateMark& mark) {
 }
 
 void NoteFileWritten(dev_t device, ino_t inode) {
-  if (!Remembering()) return;
-  for (const DirKey& file : memory.written)
-    if (file.dev == device && file.ino == inode) return;
-  memory.written.push_back(DirKey{device, inode});
+  if (!Holding()) return;
+  memory.written[DirKey{device, inode}] = ++memory.writeClock;
 }
 
-void NoteUserWait() { NoteNamesChanged(); }
+// Nobody answers the boxes of an unattended program, so no one can change
+// files while one is up.
+void NoteUserWait() {
+  if (memory.unattended == 0) NoteNamesChanged();
+}
 
 void NoteProgramStarted() {
-  if (memory.depth == 0) return;
+  if (!Holding()) return;
   Forget();
-  memory.programStarted = true;
+  if (memory.depth > 0) memory.programStarted = true;
 }
 
 int EnterDirectory(const std::string& path, const struct stat* st) {
@@ -694,7 +770,11 @@ int EnterDirectory(const std::string& path, const struct stat* st) {
   memory.cwdTextKnown = false;
   memory.driveKnown = false;
   memory.cwdKnown = Remembering() && directory;
-  if (memory.cwdKnown) memory.cwd = DirKey{st->st_dev, st->st_ino};
+  memory.here = nullptr;
+  if (memory.cwdKnown) {
+    memory.cwd = DirKey{st->st_dev, st->st_ino};
+    memory.here = &memory.byDirectory[memory.cwd];
+  }
   return 0;
 }
 

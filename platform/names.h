@@ -77,18 +77,34 @@ bool SameTime(const timespec& a, const timespec& b);
 // verification run holds one, so that a picture or a document it names
 // thousands of times is looked up once.
 //
-// What the program itself does is seen: a create, delete or re-timing
-// through the platform forgets everything remembered, a write through a
-// handle asks again for the status of the file written, and a wait for the
-// user (a message box) forgets everything too, since the user may have
-// changed files meanwhile. Once a program has been started nothing more is
-// remembered until the last RememberLookups ends: it may change anything at any time.
+// What the program itself does is seen: its own create or delete of a
+// file forgets the answers that it can change (every name found missing,
+// every directory, every file of that name in any case), a write or a
+// re-timing through a handle asks again for the status of that file, any
+// other change forgets everything remembered, and so does a wait for the
+// user (a message box), since the user may have changed files meanwhile.
+// Once a program has been started nothing more is remembered until the
+// last RememberLookups ends: it may change anything at any time.
 class RememberLookups {
  public:
   RememberLookups();
   ~RememberLookups();
   RememberLookups(const RememberLookups&) = delete;
   RememberLookups& operator=(const RememberLookups&) = delete;
+};
+
+// Unattended: while one is open (they nest), nobody answers the program's
+// boxes or works its dialog, as in a batch command. What the runs
+// (RememberLookups) remember is then kept from one run to the next, still
+// following the program's own changes and forgotten when a program is
+// started, and a box is no wait for the user. Everything is forgotten
+// when the last one ends.
+class Unattended {
+ public:
+  Unattended();
+  ~Unattended();
+  Unattended(const Unattended&) = delete;
+  Unattended& operator=(const Unattended&) = delete;
 };
 
 // What the platform tells the remembered. Each costs nothing outside a remembered.
@@ -108,7 +124,7 @@ void NoteProgramStarted();
 // or in the same timestamp step after, leaves no trace in that time, so a
 // listing that was patched is trusted for at most PatchedListingTrustNs
 // after its first patch and then read again. NoteCreated also tells the
-// remembered look-ups, as NoteNamesChanged does.
+// remembered look-ups, which forget what the new name can change.
 struct CreateMark {
   bool known = false;
   FileIdentity directory;  // while known

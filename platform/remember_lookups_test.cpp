@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,64 @@ TEST_F(RememberLookupsTest, AnInnerSpellEndingKeepsTheOuterOne) {
   ASSERT_TRUE(Exists(name));
   ASSERT_EQ(unlink(name.c_str()), 0);
   EXPECT_TRUE(Exists(name));
+}
+
+// Unattended, what one run looked up answers the next: a box waits for
+// nobody, but a started program may change anything, and the end of the
+// unattended stretch forgets it all.
+TEST_F(RememberLookupsTest, AnUnattendedProgramKeepsItsAnswersFromOneRunToTheNext) {
+  const std::string name = dir_ / "A/Only-In-A.BMP";
+  SetExecHook([](const std::string&, int) { return 33; });
+  {
+    names::Unattended unattended;
+    { names::RememberLookups run; ASSERT_TRUE(Exists(name)); }
+    const unsigned long before = Resolutions();
+    {
+      names::RememberLookups run;
+      EXPECT_TRUE(Exists(name));
+      MessageBox(nullptr, "Link Verification Complete", "Status", MB_OK);
+      EXPECT_TRUE(Exists(name));
+    }
+    { names::RememberLookups run; EXPECT_TRUE(Exists(name)); }
+    EXPECT_EQ(Resolutions(), before) << "a later run looked the name up again";
+    {
+      names::RememberLookups run;
+      WinExec("viewer.exe report.lnk", SW_SHOWNORMAL);
+    }
+    { names::RememberLookups run; EXPECT_TRUE(Exists(name)); }
+    EXPECT_GT(Resolutions(), before) << "a started program left the answers standing";
+    ASSERT_EQ(unlink((dir_ / "a/only-in-a.bmp").c_str()), 0);
+    { names::RememberLookups run; EXPECT_TRUE(Exists(name)); }
+  }
+  { names::RememberLookups run; EXPECT_FALSE(Exists(name)); }
+}
+
+// The program's own create, during a run or between two runs of an
+// unattended program, is found by every later look-up, and so is its own
+// delete; what the create cannot change is not looked up again.
+TEST_F(RememberLookupsTest, TheProgramsOwnCreateOrDeleteForgetsOnlyWhatItCanChange) {
+  const std::string kept = dir_ / "A/Only-In-A.BMP";
+  const std::string created = dir_ / "b/New.FRM";
+  const std::string asked = dir_ / "b/new.frm";
+  for (const bool betweenRuns : {false, true}) {
+    const char* what = betweenRuns ? "between runs" : "in a run";
+    names::Unattended unattended;
+    auto run = std::make_unique<names::RememberLookups>();
+    ASSERT_TRUE(Exists(kept)) << what;
+    EXPECT_FALSE(Exists(asked)) << what;
+    if (betweenRuns) run.reset();
+    const HFILE file = OpenFile(created.c_str(), OF_CREATE);
+    ASSERT_NE(file, HFILE_ERROR) << what;
+    EXPECT_EQ(_lclose(file), 0);
+    if (betweenRuns) run = std::make_unique<names::RememberLookups>();
+    EXPECT_TRUE(Exists(asked)) << what;
+    const unsigned long before = Resolutions();
+    EXPECT_TRUE(Exists(kept)) << what;
+    EXPECT_EQ(Resolutions(), before) << what << ": an answer the create cannot change was dropped";
+    ASSERT_EQ(OpenFile(asked.c_str(), OF_DELETE), 1) << what;
+    EXPECT_FALSE(Exists(asked)) << what;
+    EXPECT_FALSE(Exists(created)) << what;
+  }
 }
 
 }  // namespace

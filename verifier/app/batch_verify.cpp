@@ -826,6 +826,9 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
 }
 
 int RunVerify(const VerifyOptions& options, SetGraph* graph, Results* results) {
+  // Nobody works the dialog or answers a box: what one run looked up
+  // serves the next, as long as the program's own changes are followed.
+  win::names::Unattended unattended;
   batch = BatchState{};
   batch.options = options;
   std::string error;
