@@ -244,10 +244,20 @@ class FrontEnd {
   virtual BOOL ChooseFile(OPENFILENAME* ofn) = 0;
   // A control's state changed while the procedure runs (progress redraws).
   virtual void ControlChanged(HWND /*dialog*/, int /*id*/) {}
+  // Runs a program that works on the user's terminal (an editor) and
+  // waits for it. Returns its exit status (128 + the signal that ended
+  // it), or -1 when it could not be found or started. A front end with no
+  // terminal to hand over starts it detached, as WinExecArgv does, and
+  // returns 0 once it started.
+  virtual int RunInForeground(const std::vector<std::string>& argv);
 };
 
 // Returns the previous front end.
 FrontEnd* SetFrontEnd(FrontEnd* frontEnd);
 FrontEnd* CurrentFrontEnd();
+
+// FrontEnd::RunInForeground on the current front end; without one, the
+// detached start a front end without a terminal makes.
+int RunInForeground(const std::vector<std::string>& argv);
 
 }  // namespace win

@@ -145,9 +145,10 @@ bool Prepare(std::vector<std::string> args, Prepared* p) {
 // In the child: standard input on /dev/null (a detached program's output
 // too, and its errors when they would go to a terminal, where they would
 // draw over a dialog), default signals, no stray descriptors, then the
-// program. Reports errno through the pipe when execv fails.
-[[noreturn]] void ExecChild(const Prepared& p, bool detached) {
-  dup2(p.devNull, 0);
+// program. Reports errno through the pipe when execv fails. A program
+// given the terminal keeps all three streams.
+[[noreturn]] void ExecChild(const Prepared& p, bool detached, bool onTerminal = false) {
+  if (!onTerminal) dup2(p.devNull, 0);
   if (detached) {
     dup2(p.devNull, 1);
     if (isatty(2)) dup2(p.devNull, 2);
@@ -241,6 +242,59 @@ int StartAndWait(std::vector<std::string> args) {
   return -1;
 }
 
+// The program in a process group of its own that is the terminal's
+// foreground group while it runs, so that it reads the keys and the
+// terminal's signals (Ctrl+C) go to it and not to us. The group is set on
+// both sides of the fork, so the program never runs before it has the
+// terminal. A program that stops itself (Ctrl+Z in the editor) is let go
+// on: the dialog is waiting for it and has nothing to do meanwhile.
+int StartInForeground(std::vector<std::string> args, int terminal) {
+  Prepared p;
+  if (!Prepare(std::move(args), &p)) return -1;
+  // A process outside the foreground group may set it only with SIGTTOU
+  // held off.
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  pid_t pid = fork();
+  if (pid == 0) {
+    sys::Close(p.pipeRead);
+    setpgid(0, 0);
+    tcsetpgrp(terminal, getpid());
+    ExecChild(p, false, true);
+  }
+  sys::Close(p.pipeWrite);
+  sys::Close(p.devNull);
+  int result = -1;
+  if (pid < 0) {
+    sys::Close(p.pipeRead);
+  } else {
+    setpgid(pid, pid);
+    tcsetpgrp(terminal, pid);
+    const bool started = ExecSucceeded(p.pipeRead);
+    int status = 0;
+    for (;;) {
+      if (waitpid(pid, &status, WUNTRACED) < 0) {
+        if (errno == EINTR) continue;
+        status = -1;
+        break;
+      }
+      if (!WIFSTOPPED(status)) break;
+      tcsetpgrp(terminal, pid);
+      kill(-pid, SIGCONT);
+    }
+    tcsetpgrp(terminal, getpgrp());
+    if (started && status >= 0) {
+      if (WIFEXITED(status)) result = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
 // The argument vector with the program resolved, or empty when it names
 // no program that can be found.
 std::vector<std::string> Resolved(std::vector<std::string> args) {
@@ -308,6 +362,16 @@ int RunAndWaitArgv(const std::vector<std::string>& argv) {
   if (state.argvHook) return state.argvHook(argv, SW_HIDE);
   if (state.hook) return state.hook(JoinedByBlanks(argv), SW_HIDE);
   return Waited(argv);
+}
+
+int RunAndWaitInForeground(const std::vector<std::string>& argv, int terminal) {
+  const NamesChangedAtEnd changed;
+  if (state.argvHook) return state.argvHook(argv, SW_SHOWNORMAL);
+  if (state.hook) return state.hook(JoinedByBlanks(argv), SW_SHOWNORMAL);
+  std::vector<std::string> args = Resolved(argv);
+  if (args.empty()) return -1;
+  if (state.beforeExec) state.beforeExec();
+  return StartInForeground(std::move(args), terminal);
 }
 
 std::string FileArgument(const char* name) {

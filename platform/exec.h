@@ -43,6 +43,15 @@ UINT WinExecArgv(const std::vector<std::string>& argv, int show);
 // program could not be found or started.
 int RunAndWaitArgv(const std::vector<std::string>& argv);
 
+// RunAndWaitArgv for a program that works on the terminal open on
+// `terminal` (an editor): all three standard streams stay the caller's, and
+// the program runs in a process group of its own that has the terminal
+// until it ends, when the caller's group gets it back. The caller leaves
+// the terminal in a state the program can use. Returns the exit status
+// (128 + the signal), or -1 when the program could not be found or started.
+// The hooks see it as they see RunAndWaitArgv, with SW_SHOWNORMAL.
+int RunAndWaitInForeground(const std::vector<std::string>& argv, int terminal);
+
 // How a file name is given to a program as one argument: the native path
 // the name resolves to on disk (drive map, each existing component spelled
 // as it is on disk), made absolute from the current directory, so that it

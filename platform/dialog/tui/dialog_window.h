@@ -9,6 +9,7 @@
 // loops, during which this dialog takes no input.
 #pragma once
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/dialog/tui/cell_layout.h"
@@ -30,6 +31,13 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   // The toolkit hides a dialog to close it (a double click on its menu
   // button); only the procedure ends this one, so that is Cancel.
   void hide() override;
+  // Centres the dialog on the terminal; where the terminal is too small,
+  // the front end covers it.
+  void FitTerminal();
+  // The cells the dialog needs, its frame included.
+  int NeededWidth() const;
+  int NeededHeight() const;
+  std::wstring Caption() const;
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override;
@@ -42,7 +50,6 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   void onClose(finalcut::FCloseEvent* ev) override;
   void onShow(finalcut::FShowEvent* ev) override;
   void adjustSize() override;
-  void draw() override;
 
  private:
   // ControlHost
@@ -62,7 +69,6 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   void ShowFocus();
   void FocusIndex(int index);
   void Flush();
-  void FitTerminal();
 
   void TabTo(int direction);
   void ArrowInGroup(int index, int direction);
@@ -76,7 +82,6 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   DialogCells cells_;
   std::vector<ControlMirror*> mirrors_;  // one per control; nullptr for none
   int busy_ = 0;
-  bool tooSmall_ = false;
   bool finishing_ = false;
   bool fitting_ = false;
   std::chrono::steady_clock::time_point lastFlush_{};
