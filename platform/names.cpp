@@ -127,6 +127,13 @@ struct Memory {
   // again.
   std::unordered_map<DirKey, unsigned long, DirKeyHash> written;
   unsigned long writeClock = 0;
+  // Where to find the answers a create or delete of the program's own may
+  // change, so that forgetting them costs no walk over all: the names found
+  // missing or as directories since the last such change, and the names
+  // found as files by their last part, folded. A key whose answer has gone
+  // or changed meanwhile is merely looked up again.
+  std::vector<std::pair<DirKey, std::string>> unsettled;
+  std::unordered_map<std::string, std::vector<std::pair<DirKey, std::string>>> byLastPart;
 };
 Memory memory;
 
@@ -138,6 +145,8 @@ bool Holding() { return memory.depth > 0 || memory.unattended > 0; }
 
 void Forget() {
   memory.byDirectory.clear();
+  memory.unsettled.clear();
+  memory.byLastPart.clear();
   memory.count = 0;
   memory.here = nullptr;
   memory.written.clear();
@@ -560,17 +569,39 @@ const Remembered& Remember(std::string_view name) {
   RememberedNames& names = *memory.here;
   auto it = names.find(name);
   if (it != names.end() && !WrittenSince(it->second)) return it->second;
+  // A name looked up again after a write keeps its place in the indexes
+  // below when its answer stays of the same kind and path.
+  const bool again = it != names.end();
+  const bool wasUnsettled = again && (!it->second.found || S_ISDIR(it->second.st.st_mode));
+  const std::string before = again ? it->second.path : std::string();
   Remembered now;
   now.seenAt = memory.writeClock;
   if (!KnownMissing(name, &now)) now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
   if (memory.count >= MaxRemembered) {
     // Wholesale, but the current directory's map stays where it is.
     for (auto& [dir, others] : memory.byDirectory) others.clear();
+    memory.unsettled.clear();
+    memory.byLastPart.clear();
     memory.count = 0;
   }
   auto [slot, added] = names.insert_or_assign(std::string(name), std::move(now));
   if (added) ++memory.count;
-  return slot->second;
+  const Remembered& seen = slot->second;
+  const bool unsettled = !seen.found || S_ISDIR(seen.st.st_mode);
+  const bool placed = again && !added && unsettled == wasUnsettled && seen.path == before;
+  if (seen.ok && !placed) {
+    if (unsettled) {
+      memory.unsettled.emplace_back(memory.cwd, slot->first);
+    } else {
+      std::string_view last = seen.path;
+      if (const std::size_t cut = last.find_last_of('/'); cut != std::string_view::npos)
+        last.remove_prefix(cut + 1);
+      std::string folded(last);
+      for (char& c : folded) c = FoldAscii(c);
+      memory.byLastPart[std::move(folded)].emplace_back(memory.cwd, slot->first);
+    }
+  }
+  return seen;
 }
 
 bool Answer(const Remembered& seen, struct stat* st, bool* found) {
@@ -650,16 +681,9 @@ CreateMark BeforeCreate(const std::string& path) {
 
 namespace {
 
-bool SameFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-
-std::string_view LastPart(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+void ForgetKey(const std::pair<DirKey, std::string>& key) {
+  auto dir = memory.byDirectory.find(key.first);
+  if (dir != memory.byDirectory.end() && dir->second.erase(key.second) != 0) --memory.count;
 }
 
 // The program itself created or removed path: of what is remembered, only
@@ -670,20 +694,16 @@ std::string_view LastPart(std::string_view path) {
 // comes before); other answers stand.
 void ForgetAnswersAbout(const std::string& path) {
   if (!Holding()) return;
-  const std::string_view last = LastPart(path);
-  for (auto& [dir, names] : memory.byDirectory) {
-    for (auto it = names.begin(); it != names.end();) {
-      const Remembered& seen = it->second;
-      // A directory's status changes with a name added to it or taken out.
-      if (seen.ok && (!seen.found || S_ISDIR(seen.st.st_mode) ||
-                      SameFolded(LastPart(seen.path), last))) {
-        it = names.erase(it);
-        --memory.count;
-      } else {
-        ++it;
-      }
-    }
-  }
+  // A directory's status changes with a name added to it or taken out.
+  for (const auto& key : memory.unsettled) ForgetKey(key);
+  memory.unsettled.clear();
+  const std::size_t slash = path.find_last_of('/');
+  std::string folded(slash == std::string::npos ? path : path.substr(slash + 1));
+  for (char& c : folded) c = FoldAscii(c);
+  auto files = memory.byLastPart.find(folded);
+  if (files == memory.byLastPart.end()) return;
+  for (const auto& key : files->second) ForgetKey(key);
+  memory.byLastPart.erase(files);
 }
 
 // Tells the cached listing of path's directory that the program itself
