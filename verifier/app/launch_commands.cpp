@@ -1,5 +1,8 @@
-// View Output File, Edit IDE File, Goto ZUVA Author and Help: each starts
-// an outside program detached and looks at nothing it does.
+// View Output File, Edit IDE File, Goto ZUVA Author and Help. The editor
+// works on the user's terminal: the front end hands it over and the dialog
+// waits for the editor to end. The authoring program runs beside the
+// dialog, detached. A program that cannot be started is reported in a box,
+// and so is an editor that ends with a failure.
 //
 // The program and its arguments go over as an argument vector, never as a
 // line to be split: a file name is one argument however many blanks it
@@ -40,20 +43,34 @@ LaunchState launch;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// $EDITOR split at blanks as it is written (it may carry options, as in
-// "code -w"), or write.exe. An EDITOR of blanks alone counts as unset: the
-// file name would otherwise be run as the program.
-std::vector<std::string> Editor() {
+// The value of `variable` split at blanks as it is written (it may carry
+// options, as in "code -w"); empty when unset or blanks alone, which count
+// as unset: the file name would otherwise be run as the program.
+std::vector<std::string> Words(const char* variable) {
   std::vector<std::string> words;
-  const char* editor = std::getenv("EDITOR");
-  for (const char* p = editor != nullptr ? editor : ""; *p != '\0';) {
+  const char* value = std::getenv(variable);
+  for (const char* p = value != nullptr ? value : ""; *p != '\0';) {
     while (IsBlank(*p)) ++p;
     const char* start = p;
     while (*p != '\0' && !IsBlank(*p)) ++p;
     if (p > start) words.emplace_back(start, p);
   }
-  if (words.empty()) words.emplace_back("write.exe");
   return words;
+}
+
+// The editors to try, in order: $VISUAL, else $EDITOR, as Linux programs
+// read them; with neither, the product's write.exe and then Debian's
+// choice of editor.
+std::vector<std::vector<std::string>> Editors() {
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    std::vector<std::string> words = Words(variable);
+    if (!words.empty()) return {std::move(words)};
+  }
+  return {{"write.exe"}, {"sensible-editor"}};
+}
+
+void Report(win::HWND dialog, const std::string& text, const char* caption) {
+  win::MessageBox(dialog, text.c_str(), caption, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 // `name` as found from `directory`: an anchored name stands on its own.
@@ -75,31 +92,49 @@ std::string CurrentDocument() {
   return checks::ReloadName(name, win::CurrentDirectory());
 }
 
-// Starts `argv` with `name` as its last argument. A name that has no
-// native path (a drive that is not mapped) starts nothing: there is no file
-// to give the program, and the words as written would be read as a
-// directory "Q:" here. An empty name is left out, so the editor opens on
-// no file, as the line "editor " always did.
-void RunOnFile(std::vector<std::string> argv, const std::string& name) {
+// Runs the editor on `name` and waits for it: the first of Editors() that
+// starts. A name that has no native path (a drive that is not mapped)
+// starts nothing: there is no file to give the program, and the words as
+// written would be read as a directory "Q:" here. An empty name is left
+// out, so the editor opens on no file, as the line "editor " always did.
+void EditFile(win::HWND dialog, const std::string& name, const char* caption) {
+  std::string argument;
   if (!name.empty()) {
-    std::string argument = win::FileArgument(name.c_str());
+    argument = win::FileArgument(name.c_str());
     if (argument.empty()) return;
-    argv.push_back(std::move(argument));
   }
-  win::WinExecArgv(argv, win::SW_SHOWNORMAL);
+  const std::vector<std::vector<std::string>> editors = Editors();
+  std::string tried;
+  for (const std::vector<std::string>& editor : editors) {
+    std::vector<std::string> argv = editor;
+    if (!argument.empty()) argv.push_back(argument);
+    const int status = win::RunInForeground(argv);
+    if (status > 0) {
+      Report(dialog,
+             "The editor " + editor[0] + " ended with status " + std::to_string(status) + ".",
+             caption);
+    }
+    if (status >= 0) return;
+    tried += (tried.empty() ? "" : " or ") + editor[0];
+  }
+  Report(dialog, "The editor " + tried + " could not be started.", caption);
 }
 
 // The authoring program with its user option and "!" followed by the native
 // path of `name` and `frameSuffix`, all in one argument, as it takes them.
-void RunAuthoring(const std::string& name, const std::string& frameSuffix) {
+// It runs on beside the dialog: only a failed start is the dialog's concern.
+void RunAuthoring(win::HWND dialog, const std::string& name, const std::string& frameSuffix,
+                  const char* caption) {
   std::string document;
   if (!name.empty()) {
     document = win::FileArgument(name.c_str());
     if (document.empty()) return;
   }
-  win::WinExecArgv({std::string(settings.ApplDir) + "/programs/kompo.exe", UserOption(),
-                    "!" + document + frameSuffix},
-                   win::SW_SHOWNORMAL);
+  const std::string program = std::string(settings.ApplDir) + "/programs/kompo.exe";
+  const win::UINT started =
+      win::WinExecArgv({program, UserOption(), "!" + document + frameSuffix}, win::SW_SHOWNORMAL);
+  if (started <= 31)
+    Report(dialog, "The authoring program " + program + " could not be started.", caption);
 }
 
 }  // namespace
@@ -119,7 +154,7 @@ std::string UserOption() {
 // made current, which is still current here.
 void ViewOutputFile(win::HWND dialog) {
   run.OutputName = DlgItemString(dialog, IDC_OUTPUTFILE);
-  RunOnFile(Editor(), run.OutputName);
+  EditFile(dialog, run.OutputName, "View Output File");
 }
 
 // The selected entry as listed (not normalised); without a selection, the
@@ -133,7 +168,7 @@ void EditIdeFile(win::HWND dialog) {
     launch.editedName = entry;
     launch.editedDirectory = listDirectory.empty() ? win::CurrentDirectory() : listDirectory;
   }
-  RunOnFile(Editor(), CurrentDocument());
+  EditFile(dialog, CurrentDocument(), "Edit IDE File");
 }
 
 // Opens the current document at the frame shown in Verifying Frame #, or
@@ -141,11 +176,12 @@ void EditIdeFile(win::HWND dialog) {
 void GotoAuthor(win::HWND dialog) {
   win::BOOL isNumber = win::FALSE;
   const win::UINT frame = win::GetDlgItemInt(dialog, IDC_VERIFYING, &isNumber, win::FALSE);
-  RunAuthoring(CurrentDocument(), isNumber ? "!#" + std::to_string(frame) : std::string());
+  RunAuthoring(dialog, CurrentDocument(), isNumber ? "!#" + std::to_string(frame) : std::string(),
+               "Goto ZUVA Author");
 }
 
-void ShowHelp(win::HWND /*dialog*/) {
-  RunAuthoring(std::string(settings.ApplDir) + "/help/xrefscan.ide", std::string());
+void ShowHelp(win::HWND dialog) {
+  RunAuthoring(dialog, std::string(settings.ApplDir) + "/help/xrefscan.ide", std::string(), "Help");
 }
 
 void ResetLaunchState() { launch = LaunchState{}; }

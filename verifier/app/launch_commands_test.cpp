@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,18 +32,50 @@ class LaunchCommandsTest : public testing::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    const char* visual = getenv("VISUAL");
+    hadVisual_ = visual != nullptr;
+    if (hadVisual_) savedVisual_ = visual;
+    unsetenv("VISUAL");
     win::SetArgvExecHook([this](const Argv& argv, int show) {
       started_.push_back(argv);
       EXPECT_EQ(show, win::SW_SHOWNORMAL);
-      return 33;
+      return refused_.count(argv[0]) != 0 ? 2 : 33;
     });
   }
   void TearDown() override {
     win::SetArgvExecHook(nullptr);
+    hadVisual_ ? setenv("VISUAL", savedVisual_.c_str(), 1) : unsetenv("VISUAL");
     AppTest::TearDown();
   }
 
   std::vector<Argv> started_;
+  std::set<std::string> refused_;  // programs that are not found
+  std::string savedVisual_;
+  bool hadVisual_ = false;
+};
+
+// A front end that hands the terminal over: the scripted one, with the
+// editors' exit statuses taken from a queue (-1: could not be started).
+class HandingOverFrontEnd final : public win::FrontEnd {
+ public:
+  explicit HandingOverFrontEnd(win::ScriptedFrontEnd& boxes) : boxes_(boxes) {}
+  void RunDialog(win::HWND dialog) override { boxes_.RunDialog(dialog); }
+  int ShowMessageBox(win::HWND owner, const std::string& text, const std::string& caption,
+                     win::UINT type) override {
+    return boxes_.ShowMessageBox(owner, text, caption, type);
+  }
+  win::BOOL ChooseFile(win::OPENFILENAME* ofn) override { return boxes_.ChooseFile(ofn); }
+  int RunInForeground(const Argv& argv) override {
+    ran.push_back(argv);
+    const int status = statuses.empty() ? 0 : statuses.front();
+    if (!statuses.empty()) statuses.erase(statuses.begin());
+    return status;
+  }
+  std::vector<int> statuses;
+  std::vector<Argv> ran;
+
+ private:
+  win::ScriptedFrontEnd& boxes_;
 };
 
 TEST_F(LaunchCommandsTest, TheEditorGetsTheReportOrTheDocumentAsOneNativeName) {
@@ -81,6 +114,82 @@ TEST_F(LaunchCommandsTest, TheEditorGetsTheReportOrTheDocumentAsOneNativeName) {
                                          {"vi", doc}}));
   EXPECT_TRUE(commands_.empty()) << "nothing went over as a command line";
   EXPECT_TRUE(frontEnd_.boxes().empty());
+}
+
+// VISUAL is read before EDITOR; with neither, write.exe and then
+// sensible-editor are tried, and only an editor that none could start is
+// reported.
+TEST_F(LaunchCommandsTest, VisualBeforeEditorAndTheDefaultEditorsInTurn) {
+  const std::string report = Write("r.lnk", "");
+  struct Case {
+    const char* visual;
+    const char* editor;
+    std::set<std::string> refused;
+    std::vector<Argv> started;
+    std::string box;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"vim -f", "nano", {}, {{"vim", "-f", report}}, ""},
+      {" ", "nano", {}, {{"nano", report}}, ""},
+      {nullptr, nullptr, {}, {{"write.exe", report}}, ""},
+      {nullptr, nullptr, {"write.exe"}, {{"write.exe", report}, {"sensible-editor", report}}, ""},
+      {nullptr,
+       nullptr,
+       {"write.exe", "sensible-editor"},
+       {{"write.exe", report}, {"sensible-editor", report}},
+       "The editor write.exe or sensible-editor could not be started."},
+      {"gone", "nano", {"gone"}, {{"gone", report}}, "The editor gone could not be started."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("VISUAL ") + (c.visual != nullptr ? c.visual : "unset"));
+    c.visual != nullptr ? setenv("VISUAL", c.visual, 1) : unsetenv("VISUAL");
+    c.editor != nullptr ? setenv("EDITOR", c.editor, 1) : unsetenv("EDITOR");
+    refused_ = c.refused;
+    started_.clear();
+    const std::size_t boxesBefore = frontEnd_.boxes().size();
+    RunDialog([&](win::HWND dialog) {
+      win::SetDlgItemText(dialog, IDC_OUTPUTFILE, report.c_str());
+      win::user::Click(dialog, IDC_VIEWOUTPUT);
+      win::user::Click(dialog, IDC_EXIT);
+    });
+    EXPECT_EQ(started_, c.started);
+    const auto& boxes = frontEnd_.boxes();
+    if (c.box.empty()) {
+      EXPECT_EQ(boxes.size(), boxesBefore);
+    } else {
+      ASSERT_EQ(boxes.size(), boxesBefore + 1);
+      EXPECT_EQ(boxes.back().text, c.box);
+      EXPECT_EQ(boxes.back().caption, "View Output File");
+    }
+  }
+}
+
+// An editor that had the terminal and ended with a failure is reported,
+// one that ended well is not; the authoring program runs on detached, and
+// only a start that failed is reported.
+TEST_F(LaunchCommandsTest, AnEditorThatFailedAndAnAuthoringProgramThatDidNotStartAreReported) {
+  const std::string doc = Write("a.ide", "");
+  setenv("EDITOR", "vi", 1);
+  HandingOverFrontEnd handingOver(frontEnd_);
+  handingOver.statuses = {0, 3, 130, -1};
+  win::SetFrontEnd(&handingOver);
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    for (int i = 0; i < 4; ++i) win::user::Click(dialog, IDC_EDITIDE);
+    refused_ = {Kompo};
+    win::user::Click(dialog, IDC_GOTOAUTHOR);
+    win::user::Click(dialog, IDC_EXIT);
+  });
+  win::SetFrontEnd(&frontEnd_);
+  EXPECT_EQ(handingOver.ran, std::vector<Argv>(4, Argv{"vi", doc}));
+  std::vector<std::string> texts;
+  for (const auto& box : frontEnd_.boxes()) texts.push_back(box.caption + ": " + box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Edit IDE File: The editor vi ended with status 3.",
+                       "Edit IDE File: The editor vi ended with status 130.",
+                       "Edit IDE File: The editor vi could not be started.",
+                       "Goto ZUVA Author: The authoring program " + Kompo +
+                           " could not be started."}));
 }
 
 TEST_F(LaunchCommandsTest, TheAuthoringProgramGetsTheDocumentOrTheHelpAsOneNativeName) {
