@@ -5,7 +5,8 @@
 # group boxes a blank apart and their texts a blank off their frames, the
 # list box's right-hand border beside its scroll bar; and in PIXFORGE, Tab
 # going round the whole dialog reaches the input types again, though the
-# group's first button, which holds its tab stop, is disabled.
+# group's first button, which holds its tab stop, is disabled; and a text
+# that is enabled redraws itself, not the whole screen blank.
 #
 #   bash tui_looks_test.sh SOURCE_DIR BINARY_DIR
 set -euo pipefail
@@ -109,6 +110,21 @@ tui_keys Space
 tui_wait_regex '\([^ ]\) ?\.MAC'
 tui_lacks_regex() { ! tui_has_regex "$1"; }
 tui_lacks_regex '\([^ ]\) ?\.BMP' || tui_fail "Tab went round past the input types"
+tui_keys M-e
+[ "$(tui_wait_exit)" = 0 ] || tui_fail "EXIT gave status $(cat "$TUI_WORK/status")"
+tui_check_stderr
+
+# On a terminal that erases with the background colour, enabling the
+# percentage and its label redraws them, not the screen empty but for them.
+tui_start 82 30 "$docs" env TERM=xterm-256color "$bin/pixforge"
+tui_wait "Select Input File"
+tui_keys M-c
+tui_wait_regex '\([^ ]\) ?NO'
+tui_keys M-y
+tui_wait_regex '\([^ ]\) ?YES'
+sleep 0.5
+tui_has "Select Input File" || tui_fail "enabling the percentage cleared the screen"
+tui_has "Type of file to be converted" || tui_fail "enabling the percentage cleared the screen"
 tui_keys M-e
 [ "$(tui_wait_exit)" = 0 ] || tui_fail "EXIT gave status $(cat "$TUI_WORK/status")"
 tui_check_stderr

@@ -50,9 +50,14 @@ void StaticTextWidget::draw() {
     setColor(wc->label_fg, wc->label_bg);
   else
     setColor(wc->label_inactive_fg, wc->label_inactive_bg);
-  clearArea();
-  const ShownCaption m = CaptionLines(text_.c_str());
+  // Blanks over the text's own cells. The toolkit's clearArea can reach
+  // the whole terminal (it cleared the screen when the percentage label
+  // was enabled on a terminal with background colour erase), leaving only
+  // the cells drawn after it.
   const std::size_t width = getWidth();
+  for (std::size_t l = 0; l < getHeight(); ++l)
+    print() << finalcut::FPoint{1, static_cast<int>(l) + 1} << std::wstring(width, L' ');
+  const ShownCaption m = CaptionLines(text_.c_str());
   for (std::size_t l = 0; l < m.lines.size() && l < getHeight(); ++l) {
     const std::wstring line = CutToCells(m.lines[l], width);
     const std::size_t left = centred_ ? (width - Cells(line)) / 2 : 0;
