@@ -361,6 +361,15 @@ int LoadNoting(char* name) {
   return loaded;
 }
 
+// A lookup that a kept index answered stands for a load served from memory:
+// a worker tells it as one, so that the parent knows every run that loads
+// a document, as the boxes of its index build belong to the first of them.
+void NoteAnsweredWithoutLoad(const char* name) {
+  if (!InWorker()) return;
+  WorkerLoadBegin(LoadKey(DisplayName(name)));
+  WorkerLoadEnd(false);
+}
+
 // In a worker, the run's own load of its document is told like any other:
 // it begins as Start Verify is pressed and ends once the document is
 // loaded, or with the run when it could not be.
@@ -878,12 +887,14 @@ int RunVerify(const VerifyOptions& options, SetGraph* graph, Results* results) {
         scanner::SetWarningSink(NoteWarning);
         checks::referenceHooks.LoadIdeFile = LoadNoting;
         checks::referenceHooks.loadsMaySkipKnown = true;  // it only notes the loads
+        checks::referenceHooks.NoteAnsweredWithoutLoad = NoteAnsweredWithoutLoad;
       }
       ~Hooks() {
         run.AfterLoad = nullptr;
         scanner::SetWarningSink(nullptr);
         checks::referenceHooks.LoadIdeFile = nullptr;
         checks::referenceHooks.loadsMaySkipKnown = false;
+        checks::referenceHooks.NoteAnsweredWithoutLoad = nullptr;
         checks::SetVerdictSink(nullptr);
         checks::SetVerdictObserver(nullptr);
         win::SetFrontEnd(previous);

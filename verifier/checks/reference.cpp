@@ -190,6 +190,8 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
     if (const frameindex::KeptIndex* kept = frameindex::KeptIndexFor(parts.file.c_str())) {
       const std::string reload = ReloadName(report.CurrentIdeFile, win::CurrentDirectory());
       if (frameindex::CurrentDocumentIs(reload.c_str())) {
+        if (referenceHooks.NoteAnsweredWithoutLoad != nullptr)
+          referenceHooks.NoteAnsweredWithoutLoad(parts.file.c_str());
         decide(frameindex::FindFrameInKeptIndex(*kept, parts.frame.c_str()) != 0);
         return;
       }

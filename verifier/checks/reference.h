@@ -53,6 +53,10 @@ struct ReferenceHooks {
   // does), so a lookup that a kept index answers may go without it, as it
   // does without a hook.
   bool loadsMaySkipKnown = false;
+  // Told, with the other document's name as the reference gives it, of a
+  // lookup that its kept index answered: a load that would have served a
+  // kept copy and was not made. nullptr: nobody asks.
+  void (*NoteAnsweredWithoutLoad)(const char* name) = nullptr;
 };
 extern ReferenceHooks referenceHooks;
 
