@@ -250,6 +250,14 @@ class FrontEnd {
   // terminal to hand over starts it detached, as WinExecArgv does, and
   // returns 0 once it started.
   virtual int RunInForeground(const std::vector<std::string>& argv);
+  // A note shown beside control `id` by a front end that has room for it
+  // (a run's total beside its frame number), outside the model: nothing
+  // reads it back. An empty note takes it away.
+  virtual void SetControlNote(HWND /*dialog*/, int /*id*/, const std::string& /*note*/) {}
+  // Whether the user pressed Escape while the procedure keeps the thread
+  // (a long run): what else was typed meanwhile is dropped. Cheap enough to
+  // ask between any two steps; false where nobody can press it.
+  virtual bool EscapePressed() { return false; }
 };
 
 // Returns the previous front end.
@@ -259,5 +267,15 @@ FrontEnd* CurrentFrontEnd();
 // FrontEnd::RunInForeground on the current front end; without one, the
 // detached start a front end without a terminal makes.
 int RunInForeground(const std::vector<std::string>& argv);
+
+// FrontEnd::SetControlNote and EscapePressed on the current front end;
+// without one, nothing is shown and Escape is never pressed.
+inline void SetControlNote(HWND dialog, int id, const std::string& note) {
+  if (FrontEnd* frontEnd = CurrentFrontEnd()) frontEnd->SetControlNote(dialog, id, note);
+}
+inline bool EscapePressed() {
+  FrontEnd* frontEnd = CurrentFrontEnd();
+  return frontEnd != nullptr && frontEnd->EscapePressed();
+}
 
 }  // namespace win

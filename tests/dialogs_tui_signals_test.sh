@@ -71,9 +71,13 @@ while IFS='|' read -r program shown; do
   tui_keys M-x
   [ "$program" = pixforge ] && tui_keys M-e
   tui_wait_gone "$shown" 20
-  tui_type "exit"
-  tui_keys Enter
-  tui_wait_exit 20 >/dev/null
+  tui_wait "ready>"
+  # bash asks for a second exit while it still counts a stopped job.
+  for attempt in 1 2; do
+    tui_ended || { tui_type "exit" && tui_keys Enter; } 2>/dev/null || true
+    for _ in $(seq 50); do tui_ended && break; sleep 0.1; done
+  done
+  tui_ended || tui_fail "$program: the shell did not end"
 done <<<"$programs"
 
 echo "dialogs_tui_signals_test: passed"

@@ -15,18 +15,22 @@ tui_begin
 docs=$TUI_WORK/docs
 mkdir -p "$docs"
 printf '<FILE>\n<FRAME LABEL="ONE">\nText.\n</FRAME>\n</FILE>\n' >"$docs/small.ide"
-# A long run: every frame refers into one of ten other documents in turn,
-# more than a run keeps loaded, so each reference loads one again.
+# A long run: 31,000 frames, each with forty references into ten other
+# documents.
 python3 - "$docs" <<'PY'
 import sys
 docs = sys.argv[1]
-frames = ['<FRAME LABEL="F%d" NEXT="!o%d.ide!F1">\nText %d.\n</FRAME>' % (i, i % 10, i)
-          for i in range(1, 31001)]
-open(docs + '/long.ide', 'w').write('<FILE>\n' + '\n'.join(frames) + '\n</FILE>\n')
-other = ['<FRAME LABEL="F%d">\nText of another document, frame %d.\n</FRAME>' % (j, j)
-         for j in range(1, 2001)]
+with open(docs + '/long.ide', 'w') as out:
+    out.write('<FILE>\n')
+    for i in range(1, 31001):
+        out.write('<FRAME LABEL="F%d">\n' % i)
+        out.write(''.join('<BUTTON TYPE="FRAME" LINK="!o%d.ide!F%d">\n'
+                          % ((i + k) % 10, (i * 7 + k) % 2000 + 1) for k in range(40)))
+        out.write('</FRAME>\n')
+    out.write('</FILE>\n')
+other = ''.join('<FRAME LABEL="F%d">\nFrame %d.\n</FRAME>\n' % (j, j) for j in range(1, 2001))
 for k in range(10):
-    open('%s/o%d.ide' % (docs, k), 'w').write('<FILE>\n' + '\n'.join(other) + '\n</FILE>\n')
+    open('%s/o%d.ide' % (docs, k), 'w').write('<FILE>\n' + other + '</FILE>\n')
 PY
 cat >"$TUI_WORK/win.ini" <<INI
 [Drives]
@@ -65,8 +69,23 @@ over_dialog() {
   [ $((box_mid - dialog_mid)) -le 4 ] && [ $((dialog_mid - box_mid)) -le 4 ]
 }
 
+frame_shown() {
+  tui_screen | sed -nE 's/.*Verifying Frame # +([0-9]+) .*/\1/p' | head -1
+}
+running() { [ -n "$(frame_shown)" ] && [ "$(frame_shown)" -lt 31000 ]; }
+# Holds the program in the middle of a run, so that the terminal changes
+# size while the run goes on, whatever the machine's speed.
+pid=
+pause_run() {
+  tui_poll 60 "the run to show a frame" running
+  kill -STOP "$pid"
+  running || { kill -CONT "$pid"; tui_fail "the run ended before it could be held"; }
+}
+
 tui_start 100 34 "$docs" "$xrefscan"
 tui_wait "Files To Verify:"
+pid=$(pgrep -f "^$xrefscan\$" | head -1)
+[ -n "$pid" ] || tui_fail "no xrefscan running"
 
 # ---- the Open dialog through two resizes ----
 tui_keys M-f
@@ -124,9 +143,12 @@ tui_wait "docs/long.ide"
 tui_click "docs/long.ide"
 tui_wait "long.LNK"
 tui_keys M-v
-tui_wait_regex "Verifying Frame # +[0-9]+"
+pause_run
 tui_resize 90 32
+kill -CONT "$pid"
+pause_run
 tui_resize 70 24
+kill -CONT "$pid"
 tui_wait "needs 82 x 30"
 tui_resize 100 34
 tui_wait "Files To Verify:"

@@ -1,8 +1,11 @@
 #include "verifier/app/start_verify.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -13,6 +16,7 @@
 #include "verifier/support/support.h"
 #include "verifier/app/verify_dialog.h"
 #include "verifier/checks/checks.h"
+#include "verifier/checks/reference.h"
 #include "verifier/checks/report.h"
 #include "verifier/checks/verify_frame.h"
 #include "verifier/frameindex/frameindex.h"
@@ -120,6 +124,51 @@ void StopOnRequest() {
   run.LastResult = RunResult::Interrupted;
 }
 
+// Escape during a run asks whether to stop it; Yes stops it as the batch
+// command's interrupt does (the entry being written is finished, the
+// report closed, nothing deleted). It is looked for between two frames
+// and whenever a reference loads another document, which may take long.
+struct EscapeWatch {
+  win::HWND dialog = nullptr;
+  bool stopped = false;  // the user said Yes
+};
+EscapeWatch escapeWatch;
+
+void AskToStopOnEscape() {
+  if (escapeWatch.dialog == nullptr || checks::StopRequested() || !win::EscapePressed()) return;
+  if (win::MessageBox(escapeWatch.dialog, "Stop the verification?", "ZUVA Link Verifier",
+                      win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+    escapeWatch.stopped = true;
+    checks::RequestStop(SIGINT);
+  }
+}
+
+int LoadWatchingEscape(char* name) {
+  AskToStopOnEscape();
+  return frameindex::LoadIdeFile(name);
+}
+
+// For the length of a run of the dialog; a caller that hooks the loads
+// itself (the batch command, where nobody presses Escape) keeps its hook.
+struct WatchEscape {
+  explicit WatchEscape(win::HWND dialog) {
+    if (checks::referenceHooks.LoadIdeFile != nullptr) return;
+    hooked = true;
+    escapeWatch.dialog = dialog;
+    checks::referenceHooks.LoadIdeFile = LoadWatchingEscape;
+    checks::referenceHooks.loadsMaySkipKnown = true;  // it loads as the plain load does
+  }
+  ~WatchEscape() {
+    if (!hooked) return;
+    // The next Start Verify runs again.
+    if (escapeWatch.stopped) checks::ClearStopRequest();
+    escapeWatch = EscapeWatch{};
+    checks::referenceHooks.LoadIdeFile = nullptr;
+    checks::referenceHooks.loadsMaySkipKnown = false;
+  }
+  bool hooked = false;
+};
+
 // Verifies frame n, showing the frame being verified and its counters:
 // false when a check could not bring the document back.
 bool VerifyFrame(win::HWND dialog, int n) {
@@ -197,13 +246,17 @@ void StartVerify(win::HWND dialog) {
   run.FrameNumber = 0;
   run.Start = static_cast<int>(start);
   run.End = run.VerifyAll ? frameCount : run.Start;
+  // The field keeps the plain number, which Goto ZUVA Author reads.
+  win::SetControlNote(dialog, IDC_VERIFYING, "of " + std::to_string(frameCount));
 
+  const WatchEscape watch(dialog);
   int n = run.Start;
   for (; n <= run.End; ++n) {
     if (!VerifyFrame(dialog, n)) {
       StopAfterReloadFailure();
       return;
     }
+    if (escapeWatch.dialog != nullptr) AskToStopOnEscape();
     if (checks::StopRequested()) {
       StopOnRequest();
       return;

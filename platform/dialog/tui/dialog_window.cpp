@@ -184,7 +184,40 @@ const Control& DialogWindow::ControlAt(int index) const {
 void DialogWindow::ShowAll() {
   for (std::size_t i = 0; i < mirrors_.size(); ++i)
     if (mirrors_[i] != nullptr) mirrors_[i]->Show(model_->controls[i]);
+  ShowNote();
   ShowFocus();
+}
+
+void DialogWindow::SetNote(int id, const std::string& note) {
+  noteIndex_ = detail::ControlIndex(model_, id);
+  note_ = Decode(note).text;
+  ShowNote();
+}
+
+// The note sits in the row below the control, its right end under the
+// control's, a blank either side (over a group's border there, as a
+// caption would).
+void DialogWindow::ShowNote() {
+  if (noteIndex_ < 0) return;
+  const ControlCells& cells = cells_.controls[static_cast<std::size_t>(noteIndex_)];
+  const bool shown = !note_.empty() && !ControlAt(noteIndex_).text.empty();
+  const std::wstring text = L" " + note_ + L" ";
+  const auto width = static_cast<int>(text.size());
+  if (noteLabel_ == nullptr) {
+    if (!shown) return;
+    noteLabel_ = new finalcut::FLabel(this);
+  }
+  noteLabel_->setGeometry(
+      finalcut::FPoint{std::max(1, cells.rect.col + cells.rect.width - width + 2),
+                       cells.rect.row + cells.rect.height + 1},
+      finalcut::FSize{static_cast<std::size_t>(width), 1});
+  noteLabel_->setText(finalcut::FString(text));
+  if (shown && !noteLabel_->isShown()) noteLabel_->show();
+  if (!shown && noteLabel_->isShown()) {
+    noteLabel_->hide();
+    redraw();  // what the note covered
+  }
+  if (shown) noteLabel_->redraw();
 }
 
 // The toolkit's focus follows the model's; a control the procedure has
@@ -210,6 +243,7 @@ void DialogWindow::ControlChanged(int id) {
   if (index < 0) return;
   if (mirrors_[static_cast<std::size_t>(index)] != nullptr)
     mirrors_[static_cast<std::size_t>(index)]->Show(ControlAt(index));
+  if (index == noteIndex_) ShowNote();
   if (model_->focus == index) ShowFocus();
   Flush();
 }
@@ -227,6 +261,10 @@ void DialogWindow::Flush() {
 // ---- keys ----
 
 bool DialogWindow::DialogKey(int index, FKey key) {
+  if (key == FKey::Ctrl_l) {
+    if (TerminalFrontEnd* frontEnd = ActiveTerminalFrontEnd()) frontEnd->RedrawWhole();
+    return true;
+  }
   if (!Interactive()) return true;
   if (finalcut::isEscapeKey(key)) {
     Act([&] { user::Cancel(model_); });

@@ -38,6 +38,9 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   int NeededWidth() const;
   int NeededHeight() const;
   std::wstring Caption() const;
+  // A note beside control `id` that the model does not hold: shown under
+  // the control while the control shows a text.
+  void SetNote(int id, const std::string& note);
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override;
@@ -69,6 +72,7 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   void ShowFocus();
   void FocusIndex(int index);
   void Flush();
+  void ShowNote();
 
   void TabTo(int direction);
   void ArrowInGroup(int index, int direction);
@@ -84,6 +88,9 @@ class DialogWindow final : public finalcut::FDialog, private ControlHost {
   int busy_ = 0;
   bool finishing_ = false;
   bool fitting_ = false;
+  int noteIndex_ = -1;
+  std::wstring note_;
+  finalcut::FLabel* noteLabel_ = nullptr;
   std::chrono::steady_clock::time_point lastFlush_{};
 };
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include "platform/dialog/tui/control_host.h"
 #include "platform/dialog/tui/push_button_widget.h"
 #include "platform/dialog/tui/shown_text.h"
+#include "platform/dialog/tui/terminal_front_end.h"
 
 namespace win::tui {
 namespace {
@@ -72,6 +76,11 @@ class TerminalBox final : public finalcut::FMessageBox {
   }
 
   void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() == finalcut::FKey::Ctrl_l) {
+      if (TerminalFrontEnd* frontEnd = ActiveTerminalFrontEnd()) frontEnd->RedrawWhole();
+      ev->accept();
+      return;
+    }
     if (IsWindowSwitchKey(ev->key()) || (mustAnswer_ && finalcut::isEscapeKey(ev->key()))) {
       ev->accept();
       return;
@@ -101,6 +110,10 @@ int ShowTerminalBox(finalcut::FWidget* parent, const std::string& text, const st
   // The toolkit takes the box's ownership through its parent; it is
   // deleted here, when it has been answered.
   auto* box = new TerminalBox(Decode(caption).text, std::move(joined), kind, parent);
+  // What was typed before the box was there was not meant for it (an
+  // Enter typed during a run would dismiss the box that ends it).
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  finalcut::FKeyboard::getInstance().clearKeyBuffer();
   int answer = 0;
   // A question comes back until it is answered; a toolkit that is
   // shutting down shows nothing, and gets the answer that risks nothing.

@@ -1,11 +1,13 @@
 #include "platform/dialog/tui/terminal_front_end.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/dialog/tui/dialog_window.h"
 #include "platform/dialog/tui/file_chooser.h"
@@ -13,6 +15,7 @@
 #include "platform/dialog/tui/terminal_handover.h"
 #include "platform/dialog/tui/too_small_cover.h"
 #include "platform/exec.h"
+#include "platform/sys.h"
 
 namespace win::tui {
 namespace {
@@ -105,6 +108,30 @@ int TerminalFrontEnd::RunInForeground(const std::vector<std::string>& argv) {
   tcflush(STDIN_FILENO, TCIFLUSH);
   RedrawWhole();
   return status;
+}
+
+void TerminalFrontEnd::SetControlNote(HWND dialog, int id, const std::string& note) {
+  for (DialogWindow* w : windows_)
+    if (w->Model() == dialog) w->SetNote(id, note);
+}
+
+// A lone Escape comes as one byte at the end of what was read (a key with
+// Alt, or an arrow, brings more after it), or doubled.
+bool TerminalFrontEnd::EscapePressed() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastKeyRead_ < std::chrono::milliseconds(5)) return false;
+  lastKeyRead_ = now;
+  bool escape = false;
+  for (int rounds = 0; rounds < 16; ++rounds) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) break;
+    char bytes[256];
+    const ssize_t n = sys::Read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) break;
+    const std::string_view read(bytes, static_cast<std::size_t>(n));
+    escape = escape || read.back() == '\x1b' || read.find("\x1b\x1b") != std::string_view::npos;
+  }
+  return escape;
 }
 
 void TerminalFrontEnd::RedrawWhole() {

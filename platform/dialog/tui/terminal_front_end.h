@@ -4,6 +4,7 @@
 #pragma once
 #include <final/final.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class TerminalFrontEnd final : public FrontEnd {
   // Leaves the toolkit's screen, gives the program the terminal in the
   // foreground, waits for it, takes the terminal back and draws it all.
   int RunInForeground(const std::vector<std::string>& argv) override;
+  void SetControlNote(HWND dialog, int id, const std::string& note) override;
+  // Reads what was typed (at most every few milliseconds, without
+  // waiting) and drops it: true when Escape was among it.
+  bool EscapePressed() override;
 
   // Looks at the terminal: draws it whole after a stop, covers it while
   // it is too small for the dialogs, and keeps every box and sub-window
@@ -38,6 +43,8 @@ class TerminalFrontEnd final : public FrontEnd {
   void Pump();
   // True while the terminal is too small and covered: no window takes input.
   bool Covered() const { return cover_ != nullptr; }
+  // The whole screen drawn again, as after a stop (Ctrl+L).
+  void RedrawWhole();
 
  private:
   // What a box or a dialog opens over: the innermost dialog on the screen,
@@ -46,13 +53,13 @@ class TerminalFrontEnd final : public FrontEnd {
   void Cover();
   void PlaceOverDialogs();
   void FocusTopWindow();
-  void RedrawWhole();
   bool SizeChanged();
   void TakeNewSize();
 
   finalcut::FApplication& app_;
   std::vector<DialogWindow*> windows_;  // innermost last
   TooSmallCover* cover_ = nullptr;
+  std::chrono::steady_clock::time_point lastKeyRead_{};
   unsigned askedWidth_ = 0;  // the last size a resize was made for
   unsigned askedHeight_ = 0;
 };

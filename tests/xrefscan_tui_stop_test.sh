@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# A long run of xrefscan's verify dialog, driven through tmux: the total
+# beside Verifying Frame #, keys typed during the run that never reach the
+# box that ends it, and Escape, which asks whether to stop: No lets the run
+# go on, Yes stops it as the batch command's interrupt does (the report
+# kept and closed, no completion box), and the next run runs whole.
+#
+#   bash xrefscan_tui_stop_test.sh SOURCE_DIR BINARY_DIR
+set -euo pipefail
+src=$1
+xrefscan=$2/bin/xrefscan
+. "$src/platform/dialog/tui/tmux_driver.bash"
+tui_begin
+
+docs=$TUI_WORK/docs
+mkdir -p "$docs"
+# 31,000 frames, each with forty references into ten other documents: a
+# run of a second or more. The first frame's break keeps the errors-only
+# report.
+python3 - "$docs" <<'PY'
+import sys
+docs = sys.argv[1]
+with open(docs + '/long.ide', 'w') as out:
+    out.write('<FILE>\n')
+    for i in range(1, 31001):
+        out.write('<FRAME LABEL="F%d"%s>\n' % (i, ' NEXT="NOWHERE"' if i == 1 else ''))
+        out.write(''.join('<BUTTON TYPE="FRAME" LINK="!o%d.ide!F%d">\n'
+                          % ((i + k) % 10, (i * 7 + k) % 2000 + 1) for k in range(40)))
+        out.write('</FRAME>\n')
+    out.write('</FILE>\n')
+other = ''.join('<FRAME LABEL="F%d">\nFrame %d.\n</FRAME>\n' % (j, j) for j in range(1, 2001))
+for k in range(10):
+    open('%s/o%d.ide' % (docs, k), 'w').write('<FILE>\n' + other + '</FILE>\n')
+PY
+cat >"$TUI_WORK/win.ini" <<INI
+[Drives]
+Z=$src/product
+
+[ZUVA]
+ApplDir=Z:
+INI
+export WININI=$TUI_WORK/win.ini
+report=$docs/long.LNK
+
+frame_shown() {
+  tui_screen | sed -nE 's/.*Verifying Frame # +([0-9]+) .*/\1/p' | head -1
+}
+running() { [ -n "$(frame_shown)" ] && [ "$(frame_shown)" -lt 31000 ]; }
+# Holds the program in the middle of a run, so that keys sent now arrive
+# while the run goes on, whatever the machine's speed; RESUME lets it go.
+pid=
+pause_run() {
+  tui_poll 60 "the run to show a frame" running
+  kill -STOP "$pid"
+  running || { kill -CONT "$pid"; tui_fail "the run ended before it could be held"; }
+}
+resume_run() { kill -CONT "$pid"; }
+
+tui_start 100 34 "$docs" "$xrefscan"
+tui_wait "Files To Verify:"
+pid=$(pgrep -f "^$xrefscan\$" | head -1)
+[ -n "$pid" ] || tui_fail "no xrefscan running"
+tui_keys M-f
+tui_wait "Select IDE File"
+tui_keys BSpace BSpace BSpace BSpace BSpace
+tui_type "long.ide"
+tui_wait "long.ide  "
+tui_keys Enter
+tui_wait "docs/long.ide"
+tui_click "docs/long.ide"
+tui_wait "long.LNK"
+
+# ---- a whole run: Enter typed during it does not answer its box ----
+tui_keys M-v
+pause_run
+tui_has "of 31000" || tui_fail "no total beside the frame number"
+tui_keys Enter
+tui_keys Enter
+resume_run
+tui_wait "Link Verification Complete" 120
+sleep 1
+tui_has "Link Verification Complete" || tui_fail "keys typed during the run answered its box"
+tui_wait_regex "Verifying Frame # +31000 "
+tui_keys Enter
+tui_wait_gone "Link Verification Complete"
+[ -f "$report" ] || tui_fail "no report"
+
+# ---- Escape: No goes on, Yes stops ----
+tui_keys M-v
+tui_wait "Overwrite it?"
+tui_keys y
+pause_run
+tui_keys Escape
+resume_run
+tui_wait "Stop the verification?"
+asked_at=$(frame_shown)
+tui_keys n
+tui_wait_gone "Stop the verification?"
+# The run goes on from where it was asked.
+pause_run
+[ "$(frame_shown)" -ge "$asked_at" ] || tui_fail "the run went back"
+tui_keys Escape
+resume_run
+tui_wait "Stop the verification?"
+tui_keys y
+tui_wait_gone "Stop the verification?"
+stopped_at=$(frame_shown)
+sleep 1
+[ "$(frame_shown)" = "$stopped_at" ] || tui_fail "the run went on after Yes"
+[ "$stopped_at" -lt 31000 ] || tui_fail "the run was not stopped before its end"
+tui_lacks "Link Verification Complete" || tui_fail "a stopped run said it was complete"
+[ -f "$report" ] || tui_fail "the stopped run deleted its report"
+grep -q "NOWHERE" "$report" || tui_fail "the stopped run's report lost its entries"
+
+# The next run is not stopped by the one before.
+tui_keys M-v
+tui_wait "Overwrite it?"
+tui_keys y
+tui_wait "Link Verification Complete" 120
+tui_keys Enter
+tui_wait_gone "Link Verification Complete"
+
+tui_keys M-x
+[ "$(tui_wait_exit)" = 0 ] || tui_fail "Exit gave status $(cat "$TUI_WORK/status")"
+tui_check_stderr
+echo "xrefscan_tui_stop_test: passed"
