@@ -30,7 +30,18 @@ printf 'appldir=K:\n' >"$TUI_WORK/pixforge.keys"
 programs="xrefscan|Files To Verify:
 pixforge|Select Input File"
 
-the_pid() { pgrep -f "^$bin/$1\$" | head -1; }
+# The process id of PROGRAM (its name) running on this test's own terminal,
+# found among the terminal's processes: other tests may run the same binary.
+program_pid() {
+  local pids p
+  pids=$(tui_tmux display -p '#{pane_pid}')
+  for _ in 1 2 3 4; do
+    for p in $pids; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ] && { echo "$p"; return 0; }
+    done
+    pids=$(for p in $pids; do pgrep -P "$p" || true; done)
+  done
+}
 
 while IFS='|' read -r program shown; do
   if [ "$program" = pixforge ]; then
@@ -41,7 +52,7 @@ while IFS='|' read -r program shown; do
     tui_start 100 34 "$TUI_WORK" bash -c 'stty -g >"$1/before"; "$2"; s=$?; stty -g >"$1/after"; exit $s' \
       modes "$TUI_WORK" "$bin/$program"
     tui_wait "$shown"
-    pid=$(the_pid "$program")
+    pid=$(program_pid "$program")
     [ -n "$pid" ] || tui_fail "no $program running"
     kill -"$sig" "$pid"
     status=$(tui_wait_exit 20)

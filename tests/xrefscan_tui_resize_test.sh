@@ -69,6 +69,18 @@ over_dialog() {
   [ $((box_mid - dialog_mid)) -le 4 ] && [ $((dialog_mid - box_mid)) -le 4 ]
 }
 
+# The process id of PROGRAM (its name) running on this test's own terminal,
+# found among the terminal's processes: other tests may run the same binary.
+program_pid() {
+  local pids p
+  pids=$(tui_tmux display -p '#{pane_pid}')
+  for _ in 1 2 3 4; do
+    for p in $pids; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ] && { echo "$p"; return 0; }
+    done
+    pids=$(for p in $pids; do pgrep -P "$p" || true; done)
+  done
+}
 frame_shown() {
   tui_screen | sed -nE 's/.*Verifying Frame # +([0-9]+) .*/\1/p' | head -1
 }
@@ -84,7 +96,7 @@ pause_run() {
 
 tui_start 100 34 "$docs" "$xrefscan"
 tui_wait "Files To Verify:"
-pid=$(pgrep -f "^$xrefscan\$" | head -1)
+pid=$(program_pid xrefscan)
 [ -n "$pid" ] || tui_fail "no xrefscan running"
 
 # ---- the Open dialog through two resizes ----
