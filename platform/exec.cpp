@@ -247,10 +247,13 @@ int StartAndWait(std::vector<std::string> args) {
 // terminal's signals (Ctrl+C) go to it and not to us. The group is set on
 // both sides of the fork, so the program never runs before it has the
 // terminal. A program that stops itself (Ctrl+Z in the editor) is let go
-// on: the dialog is waiting for it and has nothing to do meanwhile.
+// on: the dialog is waiting for it and has nothing to do meanwhile. A
+// caller that is not the terminal's foreground (no terminal, or run in the
+// background) leaves the groups alone: the terminal is not its to give.
 int StartInForeground(std::vector<std::string> args, int terminal) {
   Prepared p;
   if (!Prepare(std::move(args), &p)) return -1;
+  const bool ours = tcgetpgrp(terminal) == getpgrp();
   // A process outside the foreground group may set it only with SIGTTOU
   // held off.
   sigset_t ttou;
@@ -261,8 +264,10 @@ int StartInForeground(std::vector<std::string> args, int terminal) {
   pid_t pid = fork();
   if (pid == 0) {
     sys::Close(p.pipeRead);
-    setpgid(0, 0);
-    tcsetpgrp(terminal, getpid());
+    if (ours) {
+      setpgid(0, 0);
+      tcsetpgrp(terminal, getpid());
+    }
     ExecChild(p, false, true);
   }
   sys::Close(p.pipeWrite);
@@ -271,8 +276,10 @@ int StartInForeground(std::vector<std::string> args, int terminal) {
   if (pid < 0) {
     sys::Close(p.pipeRead);
   } else {
-    setpgid(pid, pid);
-    tcsetpgrp(terminal, pid);
+    if (ours) {
+      setpgid(pid, pid);
+      tcsetpgrp(terminal, pid);
+    }
     const bool started = ExecSucceeded(p.pipeRead);
     int status = 0;
     for (;;) {
@@ -282,10 +289,10 @@ int StartInForeground(std::vector<std::string> args, int terminal) {
         break;
       }
       if (!WIFSTOPPED(status)) break;
-      tcsetpgrp(terminal, pid);
-      kill(-pid, SIGCONT);
+      if (ours) tcsetpgrp(terminal, pid);
+      kill(ours ? -pid : pid, SIGCONT);
     }
-    tcsetpgrp(terminal, getpgrp());
+    if (ours) tcsetpgrp(terminal, getpgrp());
     if (started && status >= 0) {
       if (WIFEXITED(status)) result = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);

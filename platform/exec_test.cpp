@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,8 +247,42 @@ TEST_F(ExecTest, AnArgumentVectorFailsAsItsCommandLineWould) {
   for (const Case& c : cases) {
     EXPECT_EQ(WinExecArgv(c.argv, SW_SHOWNORMAL), c.winExec) << c.argv.size();
     EXPECT_EQ(RunAndWaitArgv(c.argv), c.runAndWait) << c.argv.size();
+    EXPECT_EQ(RunAndWaitInForeground(c.argv, STDIN_FILENO), c.runAndWait) << c.argv.size();
   }
-  EXPECT_EQ(before, 2) << "only the program that was found was started";
+  EXPECT_EQ(before, 3) << "only the program that was found was started";
+}
+
+// A program given the terminal keeps the caller's standard streams (an
+// editor reads the keys), leads a process group of its own that has the
+// terminal while it runs (the terminal's signals reach it, not the
+// caller), and its end comes back as RunAndWait tells it.
+TEST_F(ExecTest, AProgramInTheForegroundKeepsTheStreamsInAGroupOfItsOwn) {
+  const std::string out = dir_ / "fg.txt";
+  const std::string script = Script("fg.sh",
+                                    "#!/bin/sh\n"
+                                    "read -r _ _ _ _ group _ < /proc/$$/stat\n"
+                                    "printf '%s %s %s\\n' \"$(readlink /proc/$$/fd/0)\" "
+                                    "\"$group\" \"$$\" > \"$1\"\n"
+                                    "[ \"$2\" = kill ] && kill -TERM $$\n"
+                                    "exit 7\n");
+  // Run from a shell on a terminal, the test is its foreground; under a
+  // test runner it usually has no terminal, and the groups are left alone.
+  const bool ownsTerminal = tcgetpgrp(STDIN_FILENO) == getpgrp();
+  EXPECT_EQ(RunAndWaitInForeground({script, out}, STDIN_FILENO), 7);
+  char in[256] = {};
+  const ssize_t n = readlink("/proc/self/fd/0", in, sizeof in - 1);
+  ASSERT_GT(n, 0);
+  std::istringstream fields(ReadFile(out));
+  std::string input, group, pid;
+  fields >> input >> group >> pid;
+  EXPECT_EQ(input, std::string(in, static_cast<std::size_t>(n))) << "the caller's standard input";
+  if (ownsTerminal) {
+    EXPECT_EQ(group, pid) << "the program leads a process group of its own";
+    EXPECT_EQ(tcgetpgrp(STDIN_FILENO), getpgrp()) << "the terminal is the caller's again";
+  } else {
+    EXPECT_EQ(group, std::to_string(getpgrp())) << "without the terminal, no group of its own";
+  }
+  EXPECT_EQ(RunAndWaitInForeground({script, out, "kill"}, STDIN_FILENO), 128 + SIGTERM);
 }
 
 TEST_F(ExecTest, ArgumentVectorHooksSeeTheVectorOrTheJoinedLine) {
