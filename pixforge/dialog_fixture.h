@@ -45,7 +45,8 @@ class DialogFixture : public ::testing::Test {
     previousFrontEnd_ = win::SetFrontEnd(frontEnd());
     win::SetArgvExecHook([this](const std::vector<std::string>& argv, int show) {
       started.push_back({argv, show});
-      return IsReader(argv) ? readerStatus : 33;  // an exit status, or WinExec's "started"
+      // An exit status, or WinExec's "started" (2: not found).
+      return IsReader(argv) ? readerStatus : viewerMissing && argv[0].ends_with("peekr.exe") ? 2 : 33;
     });
   }
 
@@ -87,6 +88,7 @@ class DialogFixture : public ::testing::Test {
   win::testing::ScopedWinIni ini_{dir_ / "win.ini"};
   win::ScriptedFrontEnd scripted;
   std::vector<Started> started;
+  bool viewerMissing = false;  // the viewer cannot be started
   int readerStatus = 0;  // how every reader ends
 
  private:

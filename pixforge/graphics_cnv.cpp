@@ -116,12 +116,16 @@ void ChooseNoReduction(HWND dialog) {
   Enable(dialog, IDC_PERCENT, false);
 }
 
-// The viewer is started and left alone: whether it could start is not
-// the dialog's concern.
+// The viewer is started and left alone: only a failed start is the
+// dialog's concern.
 void ViewOutputFile(HWND dialog) {
   const std::optional<ProgramArgs> args =
       ViewerArgs(program.ProductDir, ControlText(dialog, IDC_OUTPUT_FILE));
-  if (args) WinExecArgv(*args, SW_SHOWNORMAL);
+  if (!args) return;
+  if (WinExecArgv(*args, SW_SHOWNORMAL) <= 31) {
+    const std::string text = "The viewer " + args->front() + " could not be started.";
+    MessageBox(dialog, text.c_str(), "View Output File", MB_OK);
+  }
 }
 
 // Returns TRUE for the commands the dialog acts on.

@@ -303,6 +303,17 @@ TEST_F(GraphicsCnvTest, ViewOutputFileStartsTheViewerOnTheOutputEdit) {
   EXPECT_TRUE(scripted.boxes().empty());
 }
 
+TEST_F(GraphicsCnvTest, AViewerThatCannotStartIsSaidInABox) {
+  viewerMissing = true;
+  RunDialog([](HWND d) {
+    user::Type(d, IDC_OUTPUT_FILE, "C:\\PICS\\CAT.BMP");
+    user::Click(d, IDC_VIEW_OUTPUT);
+  });
+  ASSERT_EQ(scripted.boxes().size(), 1u);
+  EXPECT_EQ(scripted.boxes()[0].caption, "View Output File");
+  EXPECT_EQ(scripted.boxes()[0].text, "The viewer C:\\APPS\\programs\\peekr.exe could not be started.");
+}
+
 TEST_F(GraphicsCnvTest, OnlyExitEndsTheDialog) {
   const int result = RunDialog([](HWND d) {
     user::Cancel(d);

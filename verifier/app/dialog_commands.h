@@ -13,7 +13,8 @@ void AddIdeFile(win::HWND dialog);
 void AddDomainList(win::HWND dialog);
 void RemoveFile(win::HWND dialog);
 
-// launch_commands.cpp: programs started with WinExec, not waited for.
+// launch_commands.cpp: the editor is run on the terminal and waited for;
+// the authoring program and the help are started and left alone.
 void ViewOutputFile(win::HWND dialog);
 void EditIdeFile(win::HWND dialog);
 void GotoAuthor(win::HWND dialog);
