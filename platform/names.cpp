@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "platform/shared_journal.h"
 #include "platform/sys.h"
 
 namespace win::names {
@@ -55,11 +56,17 @@ struct Spellings {
 // directory's time after the create, which cannot show what someone else
 // did at the same moment: it is trusted until trustUntil (real time) and
 // then read again, racy or not.
+//
+// journalAt is the shared journal's size before the listing was read (or
+// last caught up): every change of the program's own below it is in the
+// listing, and the ones from it on may be patched in.
 struct Listing {
   FileIdentity directory;  // as listed; its modification time decides
   bool racy = true;
   bool patched = false;
   long long trustUntil = 0;  // nanoseconds of CLOCK_REALTIME, while patched
+  unsigned long journalGeneration = 0;
+  std::size_t journalAt = 0;
   std::unordered_map<std::string, Spellings> byFolded;
 };
 
@@ -193,13 +200,104 @@ const Listing* CachedListing(const struct stat& seen) {
   return nullptr;
 }
 
+// Adds (or takes out) one name of the program's own to a listing. false
+// when the listing cannot follow a removal: the name is one of several
+// spellings, of which only the first is kept.
+bool ApplyChange(Listing& listing, std::string_view name, bool added) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldAscii(c);
+  if (added) {
+    auto [slot, fresh] =
+        listing.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
+    if (!fresh && slot->second.first != name) {
+      slot->second.several = true;
+      if (name < slot->second.first) slot->second.first = std::string(name);
+    }
+    return true;
+  }
+  auto slot = listing.byFolded.find(folded);
+  if (slot == listing.byFolded.end()) return true;
+  if (slot->second.several || slot->second.first != name) return false;
+  listing.byFolded.erase(slot);
+  return true;
+}
+
+void MarkPatched(Listing& listing) {
+  if (!listing.patched) {
+    listing.patched = true;
+    listing.trustUntil = NowNs() + PatchedListingTrustNs;
+  }
+}
+
+// Brings the listing up to the directory's present content from the
+// journal, the lock held: only when the changes written there since the
+// listing's position, for this directory, join its time to the time the
+// directory has now, each change starting at the time the one before it
+// left. A time that does not join was made by a change nobody in this run
+// wrote down, and the directory is read again. The changes are applied
+// from the listing's position on even where the listing already holds
+// some of them (one made while it was read): in their order, each name
+// ends as its last change left it.
+bool CatchUpLocked(const char* dir, const DirKey& key, Listing& listing) {
+  struct stat st;
+  if (sys::Stat(dir, &st) != 0 || st.st_dev != key.dev || st.st_ino != key.ino) return false;
+  if (journal::Broken()) return false;
+  const std::size_t end = journal::Size();
+  const std::size_t from =
+      listing.journalGeneration == journal::Generation() ? listing.journalAt : 0;
+  const timespec listed = listing.directory.modified;
+  bool any = false, joined = false;
+  timespec last{};
+  for (std::size_t i = from; i < end; ++i) {
+    const journal::Change c = journal::At(i);
+    if (c.device != key.dev || c.inode != key.ino) continue;
+    if (!c.known || (any && !SameTime(c.before, last))) return false;
+    if (!any) joined = SameTime(listed, c.before);
+    any = true;
+    last = c.after;
+    joined = joined || SameTime(listed, c.after);
+  }
+  if (!any || !joined || !SameTime(last, st.st_mtim)) return false;
+  for (std::size_t i = from; i < end; ++i) {
+    const journal::Change c = journal::At(i);
+    if (c.device != key.dev || c.inode != key.ino) continue;
+    if (!ApplyChange(listing, c.name, c.added)) return false;
+  }
+  listing.directory = IdentityOf(st);
+  listing.journalGeneration = journal::Generation();
+  listing.journalAt = end;
+  MarkPatched(listing);
+  return true;
+}
+
+// The cached listing of key caught up from the journal, or nullptr. A
+// patched listing whose trust has run out is read again, journal or not.
+const Listing* CatchUp(const char* dir, const DirKey& key) {
+  if (!journal::Active() || journal::Broken()) return nullptr;
+  auto it = state.listings.find(key);
+  if (it == state.listings.end()) return nullptr;
+  Listing& listing = it->second;
+  if (listing.patched && NowNs() >= listing.trustUntil) return nullptr;
+  if (!journal::Lock()) return nullptr;
+  const bool caught = CatchUpLocked(dir, key, listing);
+  journal::Unlock();
+  if (caught) return &listing;
+  // Half caught up, it would serve nobody.
+  state.listings.erase(it);
+  return nullptr;
+}
+
 // The listing of the directory `dir` (a path as the caller may open it),
 // whose status `seen` was just taken: the cached one while it is valid,
-// otherwise read again. nullptr when it cannot be listed (not a directory,
-// not readable).
+// or caught up from the journal of the program's own changes, otherwise
+// read again. nullptr when it cannot be listed (not a directory, not
+// readable).
 const Listing* ListingOf(const char* dir, const struct stat& seen) {
   if (!S_ISDIR(seen.st_mode)) return nullptr;
   if (const Listing* cached = CachedListing(seen)) return cached;
+  if (const Listing* caught = CatchUp(dir, DirKey{seen.st_dev, seen.st_ino})) return caught;
+  // Taken before the read: every change written below it was made before.
+  const std::size_t journalAt = journal::Size();
   // The identity and the time stored are those of the directory actually
   // read, even if the path was moved to another one since `seen`.
   const int fd = sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -216,6 +314,8 @@ const Listing* ListingOf(const char* dir, const struct stat& seen) {
   Listing fresh;
   fresh.directory = IdentityOf(st);
   fresh.racy = StampMayRepeat(fresh.directory.modified, now);
+  fresh.journalGeneration = journal::Generation();
+  fresh.journalAt = journalAt;
   for (;;) {
     const dirent* e = sys::ReadDirectory(d);
     if (e == nullptr) {
@@ -670,13 +770,41 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
+// With a journal in use, the lock is taken before the stat and held
+// across the change, so that no sibling's change falls between the two
+// times written down. A lock that cannot be had leaves a change the
+// journal lacks, which could fall inside a sibling's: the journal is then
+// given up for everyone.
 CreateMark BeforeCreate(const std::string& path) {
   CreateMark mark;
+  if (journal::Active() && !journal::Broken()) {
+    mark.locked = journal::Lock();
+    if (!mark.locked) journal::Break();
+  }
   struct stat st;
   if (sys::Stat(DirectoryOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return mark;
   mark.known = true;
   mark.directory = IdentityOf(st);
   return mark;
+}
+
+CreateMark::CreateMark(CreateMark&& other) noexcept
+    : known(other.known), directory(other.directory), locked(other.locked) {
+  other.locked = false;
+}
+
+// Untold: the change failed or may have happened; the directory's
+// readers read it again.
+CreateMark::~CreateMark() {
+  if (!locked) return;
+  if (known) {
+    journal::Record(journal::Change{static_cast<dev_t>(directory.device),
+                                    static_cast<ino_t>(directory.inode), directory.modified,
+                                    directory.modified, false, false, {}});
+  } else {
+    journal::Break();
+  }
+  journal::Unlock();
 }
 
 namespace {
@@ -713,45 +841,46 @@ void ForgetAnswersAbout(const std::string& path) {
 // and reads it again, as before. A removal the listing cannot follow (the
 // name is one of several spellings, of which only the first is kept) drops
 // the listing instead.
+// Writes the change down in the journal when the mark holds its lock, and
+// lets go: as a change of name when the directory is still the one marked,
+// else as some change of the marked one (a directory moved meanwhile).
+void WriteDown(const CreateMark& mark, std::string_view name, bool added, const struct stat* after) {
+  if (!mark.locked) return;
+  mark.locked = false;
+  if (!mark.known) {
+    journal::Break();
+  } else {
+    const bool same = after != nullptr && IdentityOf(*after).SameFile(mark.directory);
+    const bool named = same && !name.empty() && !IsDotName(name);
+    journal::Record(journal::Change{
+        static_cast<dev_t>(mark.directory.device), static_cast<ino_t>(mark.directory.inode),
+        mark.directory.modified, same ? after->st_mtim : mark.directory.modified, named, added,
+        named ? name : std::string_view()});
+  }
+  journal::Unlock();
+}
+
 void PatchListing(const std::string& path, const CreateMark& mark, bool added) {
   ForgetAnswersAbout(path);
-  if (!mark.known) return;
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name =
       slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
-  if (name.empty() || IsDotName(name)) return;
   struct stat st;
-  if (sys::Stat(DirectoryOf(path).c_str(), &st) != 0) return;
+  const bool seen = mark.known && sys::Stat(DirectoryOf(path).c_str(), &st) == 0;
+  WriteDown(mark, name, added, seen ? &st : nullptr);
+  if (!seen || name.empty() || IsDotName(name)) return;
   const FileIdentity now = IdentityOf(st);
   if (!now.SameFile(mark.directory)) return;
   auto it = state.listings.find(DirKey{st.st_dev, st.st_ino});
   if (it == state.listings.end()) return;
   Listing& listing = it->second;
   if (!SameTime(listing.directory.modified, mark.directory.modified)) return;
-  std::string folded(name);
-  for (char& c : folded) c = FoldAscii(c);
-  if (added) {
-    auto [slot, fresh] =
-        listing.byFolded.try_emplace(std::move(folded), Spellings{std::string(name)});
-    if (!fresh && slot->second.first != name) {
-      slot->second.several = true;
-      if (name < slot->second.first) slot->second.first = std::string(name);
-    }
-  } else {
-    auto slot = listing.byFolded.find(folded);
-    if (slot != listing.byFolded.end()) {
-      if (slot->second.several || slot->second.first != name) {
-        state.listings.erase(it);
-        return;
-      }
-      listing.byFolded.erase(slot);
-    }
+  if (!ApplyChange(listing, name, added)) {
+    state.listings.erase(it);
+    return;
   }
   listing.directory = now;
-  if (!listing.patched) {
-    listing.patched = true;
-    listing.trustUntil = NowNs() + PatchedListingTrustNs;
-  }
+  MarkPatched(listing);
 }
 
 }  // namespace

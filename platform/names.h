@@ -125,9 +125,25 @@ void NoteProgramStarted();
 // listing that was patched is trusted for at most PatchedListingTrustNs
 // after its first patch and then read again. NoteCreated also tells the
 // remembered look-ups, which forget what the new name can change.
+//
+// While a journal shared with forked processes is in use (platform/
+// shared_journal.h), BeforeCreate also takes its lock, and NoteCreated or
+// NoteRemoved writes the change down with the directory's times before and
+// after it and lets go; a mark that ends untold (the change failed, or its
+// outcome is unknown) writes down that the directory changed in some way.
+// The siblings' listings then follow the change without a re-listing, and
+// anything else that changed the directory still makes them read it again.
 struct CreateMark {
   bool known = false;
   FileIdentity directory;  // while known
+  mutable bool locked = false;  // the journal's lock is held for the change
+
+  CreateMark() = default;
+  CreateMark(CreateMark&& other) noexcept;
+  CreateMark(const CreateMark&) = delete;
+  CreateMark& operator=(const CreateMark&) = delete;
+  CreateMark& operator=(CreateMark&&) = delete;
+  ~CreateMark();
 };
 constexpr long long PatchedListingTrustNs = 1000000000LL;
 CreateMark BeforeCreate(const std::string& path);

@@ -15,6 +15,7 @@
 #include <streambuf>
 
 #include "platform/process.h"
+#include "platform/shared_journal.h"
 #include "platform/sys.h"
 #include "verifier/app/load_locks.h"
 #include "verifier/app/start_verify.h"
@@ -580,7 +581,12 @@ ParallelOutcome RunChainsInParallel(const std::vector<StepChain>& chains, int jo
   // freeing would copy every page of it that the fork shares.
   auto* parallel = new Parallel(chains, jobs, hooks);
   try {
+    // The workers' creates and deletes, shared so that a listing of a
+    // directory they all write into follows each other's files instead of
+    // being read again after each. Without one they merely list again.
+    win::journal::Start();
     const bool ran = parallel->Run();
+    win::journal::End();
     delete parallel;
     return ran ? ParallelOutcome::Done : ParallelOutcome::NotStarted;
   } catch (const BecameWorker&) {
