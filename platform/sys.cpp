@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ Ops RealOps() {
   o.fdopendir = &::fdopendir;
   o.readdir = &::readdir;
   o.closedir = &::closedir;
+  o.mmap = &::mmap;
+  o.munmap = &::munmap;
   o.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
   o.dup2 = &::dup2;
   return o;
@@ -160,6 +163,12 @@ ssize_t Read(int fd, void* buf, size_t count) {
 ssize_t Pread(int fd, void* buf, size_t count, off_t offset) {
   return Fails(Call::Read) ? -1 : state.ops.pread(fd, buf, count, offset);
 }
+
+void* Mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  return Fails(Call::Read) ? MAP_FAILED : state.ops.mmap(addr, length, prot, flags, fd, offset);
+}
+
+int Munmap(void* addr, size_t length) { return state.ops.munmap(addr, length); }
 
 ssize_t Write(int fd, const void* buf, size_t count) {
   return Fails(Call::Write) ? -1 : state.ops.write(fd, buf, count);

@@ -38,12 +38,15 @@ struct Ops {
   int (*closedir)(DIR* dir);
   int (*dup)(int fd);
   int (*dup2)(int fd, int target);
+  void* (*mmap)(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
+  int (*munmap)(void* addr, size_t length);
 };
 
 Ops& ops();
 void Reset();
 
-// The kinds of call a fault can be armed for. Read covers read and pread;
+// The kinds of call a fault can be armed for. Read covers read, pread and
+// mapping a file to read its bytes;
 // Open covers opening a directory to list it, Dup and Dup2; Readdir is each
 // entry read.
 enum class Call : int {
@@ -89,6 +92,10 @@ int Dup(int fd);
 int Dup2(int fd, int target);
 ssize_t Read(int fd, void* buf, size_t count);
 ssize_t Pread(int fd, void* buf, size_t count, off_t offset);
+// A mapping of fd's bytes, as mmap: MAP_FAILED with errno on failure.
+// Munmap gives a mapping back, a file's or an anonymous one.
+void* Mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
+int Munmap(void* addr, size_t length);
 ssize_t Write(int fd, const void* buf, size_t count);
 off_t Lseek(int fd, off_t offset, int whence);
 int Fstat(int fd, struct stat* st);

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/names.h"
+#include "platform/sys.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/kept_index.h"
@@ -118,7 +119,24 @@ namespace {
 
 // A released block serves a new text that fills at least half of it.
 bool Fits(const TextBlock& block, std::size_t bytes) {
-  return block && block.capacity() >= bytes && block.capacity() / 2 <= bytes;
+  return block && block.reusable() && block.capacity() >= bytes && block.capacity() / 2 <= bytes;
+}
+
+CachedDocument* FreeSlot() {
+  for (CachedDocument& slot : documentCache.slots)
+    if (!slot.text && !slot.kept) return &slot;
+  return nullptr;  // Trim leaves one slot free; kept for safety
+}
+
+char* MakeCurrent(CachedDocument* free, TextBlock&& block, win::DWORD length,
+                  const FileStamp& ideFile) {
+  free->text = std::move(block);
+  free->length = length;
+  free->ideFile = ideFile;
+  documentCache.current = static_cast<int>(free - documentCache.slots);
+  document.DocumentText = free->text.data();
+  document.DocumentLength = length;
+  return free->text.data();
 }
 
 void Recycle(TextBlock&& block, std::size_t bytes) {
@@ -153,23 +171,27 @@ void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length) {
 
 char* NewDocumentText(win::DWORD length, const FileStamp& ideFile) {
   const std::size_t bytes = static_cast<std::size_t>(length) + 1;
-  CachedDocument* free = nullptr;
-  for (CachedDocument& slot : documentCache.slots)
-    if (!slot.text && !slot.kept) {
-      free = &slot;
-      break;
-    }
+  CachedDocument* free = FreeSlot();
   TextBlock block = std::move(documentCache.spare);
-  if (free == nullptr) return nullptr;  // Trim leaves one slot free; kept for safety
+  if (free == nullptr) return nullptr;
   if (!Fits(block, bytes) && !block.Allocate(bytes)) return nullptr;
   block.data()[length] = '\0';
-  free->text = std::move(block);
-  free->length = length;
-  free->ideFile = ideFile;
-  documentCache.current = static_cast<int>(free - documentCache.slots);
-  document.DocumentText = free->text.data();
-  document.DocumentLength = length;
-  return free->text.data();
+  return MakeCurrent(free, std::move(block), length, ideFile);
+}
+
+char* MapDocumentText(int fd, win::DWORD length, const FileStamp& ideFile) {
+  CachedDocument* free = FreeSlot();
+  if (free == nullptr || length == 0) return nullptr;
+  TextBlock block;
+  if (!block.MapFile(fd, length)) return nullptr;
+  // Cut short or grown since its length was taken: the read, which sees
+  // what the file holds now, decides.
+  struct stat st;
+  if (win::sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size != static_cast<off_t>(length))
+    return nullptr;
+  documentCache.spare.Free();
+  return MakeCurrent(free, std::move(block), length, ideFile);
 }
 
 void KeepCurrentDocument(const FileStamp& indexFile) {

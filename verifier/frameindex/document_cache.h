@@ -87,6 +87,11 @@ void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length);
 // current document's text; nullptr without memory. Its bytes before length
 // are zero or those of a released text, to be overwritten by the caller.
 char* NewDocumentText(win::DWORD length, const FileStamp& ideFile);
+// As NewDocumentText, the block holding already the length bytes of the
+// regular file open on fd (TextBlock::MapFile); nullptr, and no current
+// document, when the file cannot be mapped or its length is no longer
+// length (the caller then reads it).
+char* MapDocumentText(int fd, win::DWORD length, const FileStamp& ideFile);
 // Keeps the current document (its text and the index now in frameIndex)
 // for later loads, its records copied out of the block once; the document
 // is then current as its kept copy, and the block free for the next build

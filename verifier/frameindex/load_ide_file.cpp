@@ -21,6 +21,9 @@ namespace frameindex {
 
 namespace {
 
+// From this size on a text is mapped (below it a read is about as quick).
+constexpr win::DWORD MappedFrom = win::DWORD{1} << 20;
+
 // The file a name stands for as seen from the directory that is current
 // now, before the load moves to the document's directory: a relative name
 // with a directory part must not be looked for below that directory again.
@@ -140,15 +143,23 @@ int LoadIdeFile(char* name) {
   }
   const auto size = static_cast<win::DWORD>(length);
   ReleaseCurrentText(ideFile, size);
-  char* text = NewDocumentText(size, ideFile);
+  // A large text is mapped rather than read: the read's copy into fresh
+  // memory, which the system clears first, costs more than the rest of the
+  // load's reading of it.
+  char* text = size >= MappedFrom ? MapDocumentText(file.get(), size, ideFile) : nullptr;
+  win::DWORD got = size;
+  int readError = 0;
   if (text == nullptr) {
-    NoteLoadFailure(LoadStep::Read, fullName, ENOMEM);
-    return 0;
+    text = NewDocumentText(size, ideFile);
+    if (text == nullptr) {
+      NoteLoadFailure(LoadStep::Read, fullName, ENOMEM);
+      return 0;
+    }
+    // An empty file reads as a failure, so it cannot be loaded.
+    errno = 0;
+    got = ReadText(file.get(), text, size);
+    readError = errno;
   }
-  // An empty file reads as a failure, so it cannot be loaded.
-  errno = 0;
-  const win::DWORD got = ReadText(file.get(), text, size);
-  const int readError = errno;
   file.Close();
   if (got == 0 || got != size) {
     std::memset(text, 0, static_cast<std::size_t>(size) + 1);  // no part of a text is left

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sys.h"
+#include "verifier/frameindex/mapped_text_guard.h"
+
 namespace frameindex {
 
 namespace {
@@ -56,10 +59,10 @@ TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
     Free();
     data_ = other.data_;
     capacity_ = other.capacity_;
-    mapped_ = other.mapped_;
+    kind_ = other.kind_;
     other.data_ = nullptr;
     other.capacity_ = 0;
-    other.mapped_ = false;
+    other.kind_ = Kind::Heap;
   }
   return *this;
 }
@@ -73,7 +76,7 @@ bool TextBlock::Allocate(std::size_t bytes) {
     if (char* block = huge ? MapAligned(length, bytes / HugePage * HugePage) : MapPlain(length)) {
       data_ = block;
       capacity_ = length;
-      mapped_ = true;
+      kind_ = Kind::Anonymous;
       return true;
     }
   }
@@ -85,20 +88,46 @@ bool TextBlock::Allocate(std::size_t bytes) {
   data_ = static_cast<char*>(block);
   std::memset(data_, 0, size);
   capacity_ = size;
-  mapped_ = false;
+  kind_ = Kind::Heap;
+  return true;
+}
+
+bool TextBlock::MapFile(int fd, std::size_t length) {
+  Free();
+  if (length == 0) return false;
+  const std::size_t page = PageSize();
+  const std::size_t filePart = (length + page - 1) / page * page;
+  const std::size_t total = (length + 1 + page - 1) / page * page;
+  // Reserved whole first, so that a text that fills its last page still
+  // has a zero page behind it for its NUL, where the file has none.
+  char* block = MapPlain(total);
+  if (block == nullptr) return false;
+  void* text = win::sys::Mmap(block, filePart, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,
+                              fd, 0);
+  if (text == MAP_FAILED || !GuardMappedText(block, filePart)) {
+    ::munmap(block, total);
+    return false;
+  }
+  data_ = block;
+  capacity_ = total;
+  kind_ = Kind::File;
   return true;
 }
 
 void TextBlock::Free() {
   if (data_ != nullptr) {
-    if (mapped_)
+    if (kind_ == Kind::File) {
+      UnguardMappedText(data_);
+      win::sys::Munmap(data_, capacity_);
+    } else if (kind_ == Kind::Anonymous) {
       ::munmap(data_, capacity_);
-    else
+    } else {
       std::free(data_);
+    }
   }
   data_ = nullptr;
   capacity_ = 0;
-  mapped_ = false;
+  kind_ = Kind::Heap;
 }
 
 }  // namespace frameindex

@@ -20,16 +20,27 @@ class TextBlock {
   // Replaces the block by a zero-filled one of at least bytes; false (and
   // no block) without memory.
   bool Allocate(std::size_t bytes);
+  // Replaces the block by a private copy-on-write mapping of the first
+  // length bytes of the regular file open on fd, followed by zeros (a NUL
+  // at length at least): the text is then the system's cached copy of the
+  // file, neither cleared nor copied. A page the file loses while mapped
+  // reads as zeros (see GuardMappedText). False, and no block, when the
+  // file cannot be mapped.
+  bool MapFile(int fd, std::size_t length);
   void Free();
 
   char* data() const { return data_; }
   std::size_t capacity() const { return capacity_; }
   explicit operator bool() const { return data_ != nullptr; }
+  // Whether another text may be written into the block: a file's mapping
+  // is that file's alone.
+  bool reusable() const { return kind_ != Kind::File; }
 
  private:
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
-  bool mapped_ = false;
+  enum class Kind { Heap, Anonymous, File };
+  Kind kind_ = Kind::Heap;
 };
 
 }  // namespace frameindex
