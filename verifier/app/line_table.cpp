@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "verifier/support/side_by_side.h"
 
 namespace app {
@@ -14,14 +18,29 @@ constexpr std::size_t SplitFrom = std::size_t{4} << 20;
 constexpr unsigned MaxCounters = 8;
 
 // The starts of the lines that begin in text[from, to): behind each LF.
+// Lines are short (a tag or two), so a search per line would cost a call
+// for a few dozen bytes: 64 bytes are compared at a time instead, and the
+// LFs among them taken from the mask.
 void LineStarts(const char* text, std::size_t from, std::size_t to,
                 std::vector<std::uint32_t>* starts) {
-  for (std::size_t at = from; at < to;) {
-    const void* found = std::memchr(text + at, '\n', to - at);
-    if (found == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(found) - text) + 1;
-    starts->push_back(static_cast<std::uint32_t>(at));
+  std::size_t at = from;
+#if defined(__SSE2__)
+  starts->reserve(starts->size() + (to - from) / 32);
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto maskOf = [&](std::size_t offset) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + offset));
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
+  };
+  for (; at + 64 <= to; at += 64) {
+    std::uint64_t mask = maskOf(at) | maskOf(at + 16) << 16 | maskOf(at + 32) << 32 |
+                         maskOf(at + 48) << 48;
+    for (; mask != 0; mask &= mask - 1)
+      starts->push_back(static_cast<std::uint32_t>(at + static_cast<std::size_t>(__builtin_ctzll(mask)) + 1));
   }
+#endif
+  for (; at < to; ++at)
+    if (text[at] == '\n') starts->push_back(static_cast<std::uint32_t>(at + 1));
 }
 
 }  // namespace

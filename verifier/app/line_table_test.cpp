@@ -1,0 +1,60 @@
+// Line and column of every offset, against a count of the LFs before it,
+// on texts whose LFs fall at the edges of the blocks the table is built
+// from and of the pieces a large text is split into.
+#include "verifier/app/line_table.h"
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+std::string WithLineFeedsAt(std::size_t length, std::initializer_list<std::size_t> at) {
+  std::string text(length, 'x');
+  for (std::size_t i : at) text[i] = '\n';
+  return text;
+}
+
+std::string Lines(std::size_t length, std::size_t every) {
+  std::string text(length, 'y');
+  for (std::size_t i = every - 1; i < length; i += every) text[i] = '\n';
+  return text;
+}
+
+TEST(LineTableTest, EveryOffsetLiesOnTheLineTheLineFeedsBeforeItGive) {
+  constexpr std::size_t MB = std::size_t{1} << 20;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"no line feed", std::string(200, 'x')},
+      {"block edges", WithLineFeedsAt(300, {0, 15, 16, 63, 64, 127, 128, 190, 191, 299})},
+      {"CR LF and a last line feed", "a\r\nb\r\n\r\n\nc\n"},
+      {"every byte", std::string(130, '\n')},
+      {"a high byte", WithLineFeedsAt(100, {50}) + std::string(40, '\xff') + "\n"},
+      {"split into pieces", Lines(4 * MB + 1001, 37)},
+  };
+  for (const auto& c : cases) {
+    LineTable table;
+    table.Build(c.text.data(), c.text.size());
+    std::uint32_t line = 1, start = 0;
+    bool same = true;
+    for (std::size_t at = 0; at <= c.text.size() && same; ++at) {
+      const LineColumn got = table.Locate(static_cast<std::uint32_t>(at));
+      same = got.line == line && got.column == at - start + 1;
+      EXPECT_TRUE(same) << c.what << ": offset " << at << " gave " << got.line << ":"
+                        << got.column << ", not " << line << ":" << at - start + 1;
+      if (at < c.text.size() && c.text[at] == '\n') {
+        ++line;
+        start = static_cast<std::uint32_t>(at + 1);
+      }
+    }
+    EXPECT_EQ(table.LineCount(), line) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace app
