@@ -54,9 +54,18 @@ tui_type "*.PCX"
 tui_wait "*.PCX  "
 tui_keys Enter
 tui_wait "cat.pcx"
-tui_keys BSpace BSpace BSpace BSpace BSpace
-tui_type "cat.pcx"
-tui_wait "cat.pcx  "
+# The list is drawn again for the pattern with nothing on the screen to
+# tell when; keys typed before it is ready are dropped, as every new box
+# drops them, so the name is typed again until the field shows it.
+for attempt in 1 2 3 4 5; do
+  tui_keys BSpace BSpace BSpace BSpace BSpace BSpace BSpace
+  tui_type "cat.pcx"
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    tui_has "Filename  cat.pcx  " && break 2
+    sleep 0.2
+  done
+done
+tui_wait "Filename  cat.pcx  "
 tui_keys Enter
 # .pcx is not .PCX: the warning, whose long text is wrapped in its box.
 tui_wait "WARNING"
