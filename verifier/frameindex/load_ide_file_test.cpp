@@ -2,6 +2,7 @@
 // and the documents kept for a later load.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/sys.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
+#include "verifier/frameindex/load_failure.h"
 #include "verifier/scanner/scanner.h"
 
 namespace frameindex::testing {
@@ -150,6 +152,44 @@ TEST_F(LoadIde, AFailedReadLeavesNoUsableDocumentAndTheNextLoadRecovers) {
   EXPECT_EQ(frameIndex.FrameCount, 2);
   ASSERT_EQ(Load(first), 1);
   EXPECT_EQ(Text(), FrameText({"A"}));
+}
+
+// A large text is mapped: it loads as the read did, up to its NUL; a file
+// cut short after its length was taken fails as a short read, as it did.
+off_t cutTo = -1;
+std::string cutFile;
+void* CuttingMmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  if (cutTo >= 0 && ::truncate(cutFile.c_str(), cutTo) != 0) return MAP_FAILED;
+  return ::mmap(addr, length, prot, flags, fd, offset);
+}
+
+TEST_F(LoadIde, ALargeDocumentLoadsAsItsReadDidAndOneCutShortFails) {
+  // Frames padded to 1 MB and more, one ending a page exactly.
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 4096 * 3 + 17}) {
+    std::string text = FrameText({"Big", "Last"});
+    text.insert(text.find("text</FRAME>"), size - text.size(), 'p');
+    ASSERT_EQ(text.size(), size);
+    const std::string ide = Ide("big.ide", text);
+    const long reads = win::sys::CallCount(win::sys::Call::Read);
+    ASSERT_EQ(Load(ide), 1) << size;
+    EXPECT_GT(win::sys::CallCount(win::sys::Call::Read), reads);
+    EXPECT_EQ(document.DocumentLength, size);
+    EXPECT_EQ(Text(), text);
+    EXPECT_EQ(frameIndex.FrameCount, 2);
+
+    const long long before = Modified(ide);
+    WriteFile(ide, text);
+    SetModified(ide, before + 10);  // not the kept copy's file
+    win::FlushNameCache();
+    cutTo = static_cast<off_t>(size / 2);
+    cutFile = ide;
+    win::sys::ops().mmap = &CuttingMmap;
+    EXPECT_EQ(Load(ide), 0) << size;
+    win::sys::ops().mmap = &::mmap;
+    cutTo = -1;
+    EXPECT_EQ(lastLoadFailure.step, LoadStep::Read) << size;
+    EXPECT_EQ(document.DocumentText == nullptr ? 0 : document.DocumentText[0], '\0');
+  }
 }
 
 TEST_F(LoadIde, AnIndexThatCannotBeHadFailsTheLoadWithTheNewTextInPlace) {
