@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -229,22 +230,15 @@ void MarkPatched(Listing& listing) {
   }
 }
 
-// Brings the listing up to the directory's present content from the
-// journal, the lock held: only when the changes written there since the
-// listing's position, for this directory, join its time to the time the
-// directory has now, each change starting at the time the one before it
-// left. A time that does not join was made by a change nobody in this run
-// wrote down, and the directory is read again. The changes are applied
-// from the listing's position on even where the listing already holds
-// some of them (one made while it was read): in their order, each name
-// ends as its last change left it.
-bool CatchUpLocked(const char* dir, const DirKey& key, Listing& listing) {
-  struct stat st;
-  if (sys::Stat(dir, &st) != 0 || st.st_dev != key.dev || st.st_ino != key.ino) return false;
-  if (journal::Broken()) return false;
-  const std::size_t end = journal::Size();
-  const std::size_t from =
-      listing.journalGeneration == journal::Generation() ? listing.journalAt : 0;
+// Whether the changes written in the journal since the listing's
+// position, for this directory, bring the listing to the time `now` the
+// directory has: each change starts at the time the one before it left,
+// the listing's own time is one of theirs, and the last leaves `now`. A
+// time that does not join was made by a change nobody in this run wrote
+// down, and the directory is read again. Looked at while no change of the
+// program's own is under way, so that every one made is written down.
+bool Joins(const DirKey& key, const Listing& listing, std::size_t from, std::size_t end,
+           const timespec& now) {
   const timespec listed = listing.directory.modified;
   bool any = false, joined = false;
   timespec last{};
@@ -257,7 +251,51 @@ bool CatchUpLocked(const char* dir, const DirKey& key, Listing& listing) {
     last = c.after;
     joined = joined || SameTime(listed, c.after);
   }
-  if (!any || !joined || !SameTime(last, st.st_mtim)) return false;
+  return any && joined && SameTime(last, now);
+}
+
+// The directory's status and the journal's size, taken while no change of
+// the program's own was under way, and whether the changes join up: first
+// without the lock (the same even sequence number around the look), and
+// when changes keep coming, under it.
+bool LookUnderway(const char* dir, const DirKey& key, const Listing& listing, std::size_t from,
+                  struct stat* st, std::size_t* end, bool* joins) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const unsigned long before = journal::Sequence();
+    if (before % 2 != 0) {
+      sched_yield();
+      continue;
+    }
+    if (sys::Stat(dir, st) != 0) return false;
+    *end = journal::Size();
+    *joins = !journal::Broken() && Joins(key, listing, from, *end, st->st_mtim);
+    if (journal::Sequence() == before) return true;
+  }
+  if (!journal::Lock()) return false;
+  const bool seen = sys::Stat(dir, st) == 0;
+  if (seen) {
+    *end = journal::Size();
+    *joins = !journal::Broken() && Joins(key, listing, from, *end, st->st_mtim);
+  }
+  journal::Unlock();
+  return seen;
+}
+
+// Brings the listing up to the directory's present content from the
+// journal when its changes join up. They are applied from the listing's
+// position on even where the listing already holds some of them (one made
+// while it was read): in their order, each name ends as its last change
+// left it. false when the listing cannot follow them.
+bool CatchUpListing(const char* dir, const DirKey& key, Listing& listing) {
+  const std::size_t from =
+      listing.journalGeneration == journal::Generation() ? listing.journalAt : 0;
+  struct stat st;
+  std::size_t end = 0;
+  bool joins = false;
+  // A process amid a change of its own cannot see the others still.
+  if (journal::Holding()) return false;
+  if (!LookUnderway(dir, key, listing, from, &st, &end, &joins) || !joins) return false;
+  if (st.st_dev != key.dev || st.st_ino != key.ino) return false;
   for (std::size_t i = from; i < end; ++i) {
     const journal::Change c = journal::At(i);
     if (c.device != key.dev || c.inode != key.ino) continue;
@@ -278,10 +316,7 @@ const Listing* CatchUp(const char* dir, const DirKey& key) {
   if (it == state.listings.end()) return nullptr;
   Listing& listing = it->second;
   if (listing.patched && NowNs() >= listing.trustUntil) return nullptr;
-  if (!journal::Lock()) return nullptr;
-  const bool caught = CatchUpLocked(dir, key, listing);
-  journal::Unlock();
-  if (caught) return &listing;
+  if (CatchUpListing(dir, key, listing)) return &listing;
   // Half caught up, it would serve nobody.
   state.listings.erase(it);
   return nullptr;

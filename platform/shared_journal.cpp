@@ -33,6 +33,9 @@ struct Shared {
   pthread_mutex_t lock;
   std::size_t size;  // read without the lock through atomics
   int broken;
+  // Odd while the lock is held: a reader that sees the same even number
+  // before and after looking saw no change of the program's own half done.
+  unsigned long sequence;
   Entry entries[Capacity];
 };
 
@@ -96,13 +99,22 @@ bool Lock() {
   }
   if (result != 0) return false;
   held = 1;
+  __atomic_add_fetch(&shared->sequence, 1, __ATOMIC_SEQ_CST);
   return true;
 }
 
 void Unlock() {
   if (shared == nullptr || held == 0) return;
-  if (--held == 0) pthread_mutex_unlock(&shared->lock);
+  if (--held > 0) return;
+  __atomic_add_fetch(&shared->sequence, 1, __ATOMIC_SEQ_CST);
+  pthread_mutex_unlock(&shared->lock);
 }
+
+unsigned long Sequence() {
+  return shared == nullptr ? 1 : __atomic_load_n(&shared->sequence, __ATOMIC_SEQ_CST);
+}
+
+bool Holding() { return held > 0; }
 
 std::size_t Size() {
   return shared == nullptr ? 0 : __atomic_load_n(&shared->size, __ATOMIC_ACQUIRE);

@@ -33,6 +33,14 @@ unsigned long Generation();
 bool Lock();
 void Unlock();
 
+// Odd while some process holds the lock. A reader that finds the same
+// even number before and after it looks at a directory and the journal
+// saw them with no change of the program's own under way, without taking
+// the lock that the changes wait for.
+unsigned long Sequence();
+// Whether this process holds the lock.
+bool Holding();
+
 // Entries written so far. Read without the lock, it is a position below
 // which every change is complete.
 std::size_t Size();
