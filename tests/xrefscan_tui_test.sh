@@ -84,14 +84,15 @@ tui_wait "docs/sample.ide"  # the list shows the end of a long name
 tui_click "docs/sample.ide"
 tui_wait "sample.LNK"
 
-# Start Verify: the counts of the last frame and of the file, and the box
-# that ends the run over the dialog.
+# Start Verify: the box that ends the run over the dialog, then, once it
+# is gone (it is centred on the dialog and may cover them), the counts of
+# the last frame and of the file.
 tui_keys M-v
 tui_wait "Link Verification Complete"
-tui_wait_regex "Verifying Frame # +2 "
-tui_wait_regex "Error Count: +Frame +$frame_errors +File +$file_errors "
 tui_keys Enter
 tui_wait_gone "Link Verification Complete"
+tui_wait_regex "Verifying Frame # +2 "
+tui_wait_regex "Error Count: +Frame +$frame_errors +File +$file_errors "
 [ -f "$docs/sample.LNK" ] || tui_fail "no report $docs/sample.LNK"
 
 # Again: the report exists. The question takes no Escape; Yes overwrites.
