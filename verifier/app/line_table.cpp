@@ -57,6 +57,9 @@ void LineTable::Build(const char* text, std::size_t length) {
     LineStarts(text, std::min(length, i * piece), std::min(length, (i + 1) * piece),
                i == 0 ? &starts_ : &found[i]);
   });
+  std::size_t total = starts_.size();
+  for (unsigned i = 1; i < pieces; ++i) total += found[i].size();
+  starts_.reserve(total);  // one move of the first piece's starts, not one per piece
   for (unsigned i = 1; i < pieces; ++i) starts_.insert(starts_.end(), found[i].begin(), found[i].end());
 }
 
