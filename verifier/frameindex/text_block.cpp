@@ -105,7 +105,7 @@ bool TextBlock::MapFile(int fd, std::size_t length) {
   void* text = win::sys::Mmap(block, filePart, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,
                               fd, 0);
   if (text == MAP_FAILED || !GuardMappedText(block, filePart)) {
-    ::munmap(block, total);
+    win::sys::Munmap(block, total);  // the file's part too, where it was mapped
     return false;
   }
   data_ = block;
