@@ -14,34 +14,13 @@ tui_begin
 
 mkdir -p "$TUI_WORK/kit"
 ln -s "$src/product/programs" "$TUI_WORK/kit/programs"
-cat >"$TUI_WORK/win.ini" <<INI
-[Drives]
-Z=$src/product
-K=$TUI_WORK/kit
-
-[ZUVA]
-ApplDir=Z:
-INI
-export WININI=$TUI_WORK/win.ini
+tui_win_ini "$src" "K=$TUI_WORK/kit"
 # pixforge reads its own key; both find their [ZUVA] section ignoring case.
 printf 'appldir=K:\n' >"$TUI_WORK/pixforge.keys"
 
 # program | what its dialog shows
 programs="xrefscan|Files To Verify:
 pixforge|Select Input File"
-
-# The process id of PROGRAM (its name) running on this test's own terminal,
-# found among the terminal's processes: other tests may run the same binary.
-program_pid() {
-  local pids p
-  pids=$(tui_tmux display -p '#{pane_pid}')
-  for _ in 1 2 3 4; do
-    for p in $pids; do
-      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ] && { echo "$p"; return 0; }
-    done
-    pids=$(for p in $pids; do pgrep -P "$p" || true; done)
-  done
-}
 
 while IFS='|' read -r program shown; do
   if [ "$program" = pixforge ]; then
@@ -52,7 +31,7 @@ while IFS='|' read -r program shown; do
     tui_start 100 34 "$TUI_WORK" bash -c 'stty -g >"$1/before"; "$2"; s=$?; stty -g >"$1/after"; exit $s' \
       modes "$TUI_WORK" "$bin/$program"
     tui_wait "$shown"
-    pid=$(program_pid "$program")
+    pid=$(tui_program_pid "$program")
     [ -n "$pid" ] || tui_fail "no $program running"
     kill -"$sig" "$pid"
     status=$(tui_wait_exit 20)

@@ -37,15 +37,7 @@ ppmmake red 8 6 | ppmtopcx >"$pics/cat.PCX" 2>/dev/null
 # What an earlier conversion left: a picture of another size.
 ppmmake blue 3 5 >"$kit/temp.bit"
 output=$pics/cat.BMP
-cat >"$TUI_WORK/win.ini" <<INI
-[zuva]
-appldir=K:
-
-[Drives]
-K=$kit
-INI
-export WININI=$TUI_WORK/win.ini
-unset DISPLAY WAYLAND_DISPLAY
+tui_kit_win_ini "$kit"
 
 tui_start 100 32 "$pics" "$pixforge"
 tui_wait "Select Input File"

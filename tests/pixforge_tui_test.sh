@@ -27,15 +27,7 @@ ppmmake red 8 8 | ppmtopcx >"$pics/cat.pcx" 2>/dev/null
 output=${pics%%.*}
 [ "$output" = "$pics" ] || tui_fail "the work directory $pics has a dot in it"
 output=$pics/cat.BMP
-cat >"$TUI_WORK/win.ini" <<INI
-[zuva]
-appldir=K:
-
-[Drives]
-K=$kit
-INI
-export WININI=$TUI_WORK/win.ini
-unset DISPLAY WAYLAND_DISPLAY  # the viewer opens no window while tests run
+tui_kit_win_ini "$kit"
 
 tui_start 100 32 "$pics" "$pixforge"
 tui_wait "Graphic Conversion"

@@ -24,14 +24,7 @@ rows += ['</FRAME>', '</FILE>']
 open(sys.argv[1], 'w').write('\n'.join(rows) + '\n')
 PY
 printf 'many.ide\n' >"$docs/many.lst"
-cat >"$TUI_WORK/win.ini" <<INI
-[Drives]
-Z=$src/product
-
-[ZUVA]
-ApplDir=Z:
-INI
-export WININI=$TUI_WORK/win.ini
+tui_win_ini "$src"
 
 # The row of the counts: the frame's count, then the file's, each whole
 # and followed by blanks up to the group box's right-hand border, which

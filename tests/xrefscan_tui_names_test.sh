@@ -21,14 +21,7 @@ printf '<FILE>\n<FRAME LABEL="ONE">\n</FRAME>\n</FILE>\n' >"$docs/rapport_été_
 # pieces of 67 bytes.
 long=$(printf 'x%.0s' $(seq 66))
 printf '%s\n%séte.ide\n%s\n' 'rapport_été_日本.ide' "$long" "$wide" >"$docs/names.lst"
-cat >"$TUI_WORK/win.ini" <<INI
-[Drives]
-Z=$src/product
-
-[ZUVA]
-ApplDir=Z:
-INI
-export WININI=$TUI_WORK/win.ini
+tui_win_ini "$src"
 
 # Every row of the dialog is as wide as its frame, counted in cells as the
 # terminal shows them; and the list's rows end in its scroll bar and its

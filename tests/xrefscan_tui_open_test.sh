@@ -17,14 +17,7 @@ mkdir -p "$docs/pics" "$docs/big" "$TUI_WORK/home/docs"
 for f in "$docs/pics/manual.ide" "$docs/big/twelve.ide" "$TUI_WORK/home/docs/a.ide"; do
   printf '<FILE>\n<FRAME LABEL="ONE">\n</FRAME>\n</FILE>\n' >"$f"
 done
-cat >"$TUI_WORK/win.ini" <<INI
-[Drives]
-Z=$src/product
-
-[ZUVA]
-ApplDir=Z:
-INI
-export WININI=$TUI_WORK/win.ini
+tui_win_ini "$src"
 export HOME=$TUI_WORK/home
 
 tui_start 100 32 "$docs/pics" "$xrefscan"

@@ -17,29 +17,8 @@ mkdir -p "$docs"
 printf '<FILE>\n<FRAME LABEL="ONE">\nText.\n</FRAME>\n</FILE>\n' >"$docs/small.ide"
 # A long run: 31,000 frames, each with forty references into ten other
 # documents.
-python3 - "$docs" <<'PY'
-import sys
-docs = sys.argv[1]
-with open(docs + '/long.ide', 'w') as out:
-    out.write('<FILE>\n')
-    for i in range(1, 31001):
-        out.write('<FRAME LABEL="F%d">\n' % i)
-        out.write(''.join('<BUTTON TYPE="FRAME" LINK="!o%d.ide!F%d">\n'
-                          % ((i + k) % 10, (i * 7 + k) % 2000 + 1) for k in range(40)))
-        out.write('</FRAME>\n')
-    out.write('</FILE>\n')
-other = ''.join('<FRAME LABEL="F%d">\nFrame %d.\n</FRAME>\n' % (j, j) for j in range(1, 2001))
-for k in range(10):
-    open('%s/o%d.ide' % (docs, k), 'w').write('<FILE>\n' + other + '</FILE>\n')
-PY
-cat >"$TUI_WORK/win.ini" <<INI
-[Drives]
-Z=$src/product
-
-[ZUVA]
-ApplDir=Z:
-INI
-export WININI=$TUI_WORK/win.ini
+tui_long_run "$docs"
+tui_win_ini "$src"
 
 # The row of the screen that TEXT is on (1 for the first), or nothing.
 row_of() { tui_screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
@@ -69,34 +48,9 @@ over_dialog() {
   [ $((box_mid - dialog_mid)) -le 4 ] && [ $((dialog_mid - box_mid)) -le 4 ]
 }
 
-# The process id of PROGRAM (its name) running on this test's own terminal,
-# found among the terminal's processes: other tests may run the same binary.
-program_pid() {
-  local pids p
-  pids=$(tui_tmux display -p '#{pane_pid}')
-  for _ in 1 2 3 4; do
-    for p in $pids; do
-      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ] && { echo "$p"; return 0; }
-    done
-    pids=$(for p in $pids; do pgrep -P "$p" || true; done)
-  done
-}
-frame_shown() {
-  tui_screen | sed -nE 's/.*Verifying Frame # +([0-9]+) .*/\1/p' | head -1
-}
-running() { [ -n "$(frame_shown)" ] && [ "$(frame_shown)" -lt 31000 ]; }
-# Holds the program in the middle of a run, so that the terminal changes
-# size while the run goes on, whatever the machine's speed.
-pid=
-pause_run() {
-  tui_poll 60 "the run to show a frame" running
-  kill -STOP "$pid"
-  running || { kill -CONT "$pid"; tui_fail "the run ended before it could be held"; }
-}
-
 tui_start 100 34 "$docs" "$xrefscan"
 tui_wait "Files To Verify:"
-pid=$(program_pid xrefscan)
+pid=$(tui_program_pid xrefscan)
 [ -n "$pid" ] || tui_fail "no xrefscan running"
 
 # ---- the Open dialog through two resizes ----
@@ -155,10 +109,10 @@ tui_wait "docs/long.ide"
 tui_click "docs/long.ide"
 tui_wait "long.LNK"
 tui_keys M-v
-pause_run
+tui_hold_run "$pid"
 tui_resize 90 32
 kill -CONT "$pid"
-pause_run
+tui_hold_run "$pid"
 tui_resize 70 24
 kill -CONT "$pid"
 tui_wait "needs 82 x 30"

@@ -17,60 +17,13 @@ mkdir -p "$docs"
 # 31,000 frames, each with forty references into ten other documents: a
 # run of a second or more. The first frame's break keeps the errors-only
 # report.
-python3 - "$docs" <<'PY'
-import sys
-docs = sys.argv[1]
-with open(docs + '/long.ide', 'w') as out:
-    out.write('<FILE>\n')
-    for i in range(1, 31001):
-        out.write('<FRAME LABEL="F%d"%s>\n' % (i, ' NEXT="NOWHERE"' if i == 1 else ''))
-        out.write(''.join('<BUTTON TYPE="FRAME" LINK="!o%d.ide!F%d">\n'
-                          % ((i + k) % 10, (i * 7 + k) % 2000 + 1) for k in range(40)))
-        out.write('</FRAME>\n')
-    out.write('</FILE>\n')
-other = ''.join('<FRAME LABEL="F%d">\nFrame %d.\n</FRAME>\n' % (j, j) for j in range(1, 2001))
-for k in range(10):
-    open('%s/o%d.ide' % (docs, k), 'w').write('<FILE>\n' + other + '</FILE>\n')
-PY
-cat >"$TUI_WORK/win.ini" <<INI
-[Drives]
-Z=$src/product
-
-[ZUVA]
-ApplDir=Z:
-INI
-export WININI=$TUI_WORK/win.ini
+tui_long_run "$docs"
+tui_win_ini "$src"
 report=$docs/long.LNK
-
-# The process id of PROGRAM (its name) running on this test's own terminal,
-# found among the terminal's processes: other tests may run the same binary.
-program_pid() {
-  local pids p
-  pids=$(tui_tmux display -p '#{pane_pid}')
-  for _ in 1 2 3 4; do
-    for p in $pids; do
-      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ] && { echo "$p"; return 0; }
-    done
-    pids=$(for p in $pids; do pgrep -P "$p" || true; done)
-  done
-}
-frame_shown() {
-  tui_screen | sed -nE 's/.*Verifying Frame # +([0-9]+) .*/\1/p' | head -1
-}
-running() { [ -n "$(frame_shown)" ] && [ "$(frame_shown)" -lt 31000 ]; }
-# Holds the program in the middle of a run, so that keys sent now arrive
-# while the run goes on, whatever the machine's speed; RESUME lets it go.
-pid=
-pause_run() {
-  tui_poll 60 "the run to show a frame" running
-  kill -STOP "$pid"
-  running || { kill -CONT "$pid"; tui_fail "the run ended before it could be held"; }
-}
-resume_run() { kill -CONT "$pid"; }
 
 tui_start 100 34 "$docs" "$xrefscan"
 tui_wait "Files To Verify:"
-pid=$(program_pid xrefscan)
+pid=$(tui_program_pid xrefscan)
 [ -n "$pid" ] || tui_fail "no xrefscan running"
 tui_keys M-f
 tui_wait "Select IDE File"
@@ -84,11 +37,11 @@ tui_wait "long.LNK"
 
 # ---- a whole run: Enter typed during it does not answer its box ----
 tui_keys M-v
-pause_run
+tui_hold_run "$pid"
 tui_has "of 31000" || tui_fail "no total beside the frame number"
 tui_keys Enter
 tui_keys Enter
-resume_run
+kill -CONT "$pid"
 tui_wait "Link Verification Complete" 120
 sleep 1
 tui_has "Link Verification Complete" || tui_fail "keys typed during the run answered its box"
@@ -101,24 +54,24 @@ tui_wait_gone "Link Verification Complete"
 tui_keys M-v
 tui_wait "Overwrite it?"
 tui_keys y
-pause_run
+tui_hold_run "$pid"
 tui_keys Escape
-resume_run
+kill -CONT "$pid"
 tui_wait "Stop the verification?"
-asked_at=$(frame_shown)
+asked_at=$(tui_frame_shown)
 tui_keys n
 tui_wait_gone "Stop the verification?"
 # The run goes on from where it was asked.
-pause_run
-[ "$(frame_shown)" -ge "$asked_at" ] || tui_fail "the run went back"
+tui_hold_run "$pid"
+[ "$(tui_frame_shown)" -ge "$asked_at" ] || tui_fail "the run went back"
 tui_keys Escape
-resume_run
+kill -CONT "$pid"
 tui_wait "Stop the verification?"
 tui_keys y
 tui_wait_gone "Stop the verification?"
-stopped_at=$(frame_shown)
+stopped_at=$(tui_frame_shown)
 sleep 1
-[ "$(frame_shown)" = "$stopped_at" ] || tui_fail "the run went on after Yes"
+[ "$(tui_frame_shown)" = "$stopped_at" ] || tui_fail "the run went on after Yes"
 [ "$stopped_at" -lt 31000 ] || tui_fail "the run was not stopped before its end"
 tui_lacks "Link Verification Complete" || tui_fail "a stopped run said it was complete"
 [ -f "$report" ] || tui_fail "the stopped run deleted its report"

@@ -22,6 +22,18 @@
 #                                 toolkit takes two for a double click)
 #   tui_resize W H
 #   tui_wait_exit [SECONDS]       until the program ends; prints its status
+#   tui_win_ini SRC [DRIVES]      a WIN.INI of the test's own, named by WININI:
+#                                 drive Z: the product kit in SRC, ApplDir=Z:
+#                                 (and the [Drives] lines DRIVES)
+#   tui_kit_win_ini KIT           PIXFORGE's WIN.INI: ApplDir a drive K: for the
+#                                 product directory KIT; no display for the viewer
+#   tui_program_pid NAME          the process id of the program NAME running
+#                                 on this test's own terminal
+#   tui_long_run DIR              DIR/long.ide: 31,000 frames, each with forty
+#                                 references into DIR/o0.ide ... o9.ide
+#   tui_hold_run PID              stops PID in the middle of a verification
+#                                 of long.ide (kill -CONT PID lets it go)
+#   tui_frame_shown               the number Verifying Frame # shows
 #   tui_fail MESSAGE              shows the screen and ends the test
 #
 # Nothing is waited for with a fixed sleep alone: every step polls for what
@@ -152,4 +164,64 @@ tui_check_stderr() {
     cat "$TUI_WORK/stderr" >&2
     tui_fail "the sanitizers reported errors"
   fi
+}
+
+tui_win_ini() {
+  {
+    printf '[Drives]\nZ=%s/product\n' "$1"
+    if [ -n "${2:-}" ]; then printf '%s\n' "$2"; fi
+    printf '\n[ZUVA]\nApplDir=Z:\n'
+  } >"$TUI_WORK/win.ini"
+  export WININI=$TUI_WORK/win.ini
+}
+
+tui_kit_win_ini() {
+  printf '[zuva]\nappldir=K:\n\n[Drives]\nK=%s\n' "$1" >"$TUI_WORK/win.ini"
+  export WININI=$TUI_WORK/win.ini
+  unset DISPLAY WAYLAND_DISPLAY  # the viewer opens no window while tests run
+}
+
+# Found among the terminal's processes: other tests may run the same binary.
+tui_program_pid() {
+  local pids p
+  pids=$(tui_tmux display -p '#{pane_pid}')
+  for _ in 1 2 3 4; do
+    for p in $pids; do
+      [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ] && { echo "$p"; return 0; }
+    done
+    pids=$(for p in $pids; do pgrep -P "$p" || true; done)
+  done
+}
+
+# A run of a second or more; the first frame's break keeps the errors-only
+# report.
+tui_long_run() {
+  python3 - "$1" <<'PY'
+import sys
+docs = sys.argv[1]
+with open(docs + '/long.ide', 'w') as out:
+    out.write('<FILE>\n')
+    for i in range(1, 31001):
+        out.write('<FRAME LABEL="F%d"%s>\n' % (i, ' NEXT="NOWHERE"' if i == 1 else ''))
+        out.write(''.join('<BUTTON TYPE="FRAME" LINK="!o%d.ide!F%d">\n'
+                          % ((i + k) % 10, (i * 7 + k) % 2000 + 1) for k in range(40)))
+        out.write('</FRAME>\n')
+    out.write('</FILE>\n')
+other = ''.join('<FRAME LABEL="F%d">\nFrame %d.\n</FRAME>\n' % (j, j) for j in range(1, 2001))
+for k in range(10):
+    open('%s/o%d.ide' % (docs, k), 'w').write('<FILE>\n' + other + '</FILE>\n')
+PY
+}
+
+tui_frame_shown() {
+  tui_screen | sed -nE 's/.*Verifying Frame # +([0-9]+) .*/\1/p' | head -1
+}
+tui_run_going() { [ -n "$(tui_frame_shown)" ] && [ "$(tui_frame_shown)" -lt 31000 ]; }
+
+# Holds the program in the middle of a run, so that what the test does next
+# happens while the run goes on, whatever the machine's speed.
+tui_hold_run() {
+  tui_poll 60 "the run to show a frame" tui_run_going
+  kill -STOP "$1"
+  tui_run_going || { kill -CONT "$1"; tui_fail "the run ended before it could be held"; }
 }
