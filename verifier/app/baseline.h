@@ -49,6 +49,9 @@ class BaselineMatcher {
   // Whether one more occurrence of the key is known: true while the
   // baseline's count for it is not used up.
   bool Known(const BaselineKey& key);
+  // Whether the baseline holds nothing at all (none was given): then no
+  // key need be made.
+  bool Exhausted() const { return remaining_.empty(); }
   // The entries that occurred less often than the baseline says, with the
   // number of occurrences gone: the breaks fixed since it was written.
   std::vector<std::pair<BaselineKey, unsigned long>> Fixed() const;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/dialog.h"
 #include "platform/dialog/batch/batch_frontend.h"
@@ -89,6 +90,8 @@ struct BatchState {
   std::vector<std::string> stepNames;
   // The graph of the set, when a map, the html page or --unreachable needs it.
   std::unique_ptr<GraphCollector> collector;
+  // The warnings published so far, by document, code and place.
+  std::unordered_set<std::string> warningsSeen;
   SetGraph graph;
 };
 BatchState batch;
@@ -220,15 +223,15 @@ void Publish(Finding finding) {
   if (finding.severity == Severity::Warning) {
     // Building the index and the walk both read every tag, so the load of a
     // document without an index file shows a tag's box twice; as a finding
-    // it is said once.
-    for (const Finding& seen : batch.results.findings)
-      if (seen.severity == Severity::Warning && seen.document == finding.document &&
-          seen.code == finding.code && seen.file == finding.file &&
-          seen.where.line == finding.where.line && seen.where.column == finding.where.column)
-        return;
+    // it is said once. Kept in a set: a document may raise many thousands.
+    std::string key = std::to_string(finding.document);
+    for (const std::string* part : {&finding.code, &finding.file}) key.append(1, '\0').append(*part);
+    key.append(1, '\0').append(std::to_string(finding.where.line));
+    key.append(1, ':').append(std::to_string(finding.where.column));
+    if (!batch.warningsSeen.insert(std::move(key)).second) return;
   } else if (MatchesAnyPattern(batch.options.excludes, finding.target)) {
     finding.standing = Standing::Excluded;
-  } else if (batch.baseline.Known(BaselineKeyOf(finding))) {
+  } else if (!batch.baseline.Exhausted() && batch.baseline.Known(BaselineKeyOf(finding))) {
     finding.standing = Standing::Known;
   }
   batch.results.findings.push_back(std::move(finding));
