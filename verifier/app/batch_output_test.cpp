@@ -99,6 +99,10 @@ TEST(VerdictLineTest, NamesWhatWasMissingAndWhereOnOneLine) {
        "'a\\'b')\n"},
       {MakeVerdict(EntryKind::File, "C:\\SOUNDS\\", "PLAY", "SOUND", "\\n"), false,
        "/d/A.ide:3:7: error: NOT FOUND: FILE 'C:\\\\SOUNDS\\\\' (PLAY SOUND, frame '\\\\n')\n"},
+      // Bytes above ASCII pass as they are and DEL is escaped; outside the
+      // quoted values a quote or a backslash is not.
+      {MakeVerdict(EntryKind::Frame, "caf\xE9\x7F", "HOT'SP\\T", "", "\xE9"), false,
+       "/d/A.ide:3:7: error: NOT FOUND: FRAME 'caf\xE9\\x7f' (HOT'SP\\T, frame '\xE9')\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatVerdictLine("/d/A.ide", {3, 7}, c.verdict, c.header), c.line);

@@ -244,13 +244,13 @@ void Publish(Finding finding) {
 
 // In a worker, a finding goes to the parent as it is made; the parent
 // judges it in order.
-void Made(const Finding& finding) {
+void Made(Finding finding) {
   if (!InWorker()) {
-    Publish(finding);
+    Publish(std::move(finding));
     return;
   }
-  batch.results.findings.push_back(finding);
-  WorkerSendFinding(finding);
+  batch.results.findings.push_back(std::move(finding));
+  WorkerSendFinding(batch.results.findings.back());
 }
 
 void PrintVerdict(const checks::Verdict& verdict) {
@@ -269,7 +269,7 @@ void PrintVerdict(const checks::Verdict& verdict) {
   finding.inDocumentHeader = run.InDocumentHeader;
   finding.pictureLink = verdict.pictureLink;
   finding.document = static_cast<int>(batch.results.documents.size());
-  Made(finding);
+  Made(std::move(finding));
 }
 
 // ---- markup warnings ----
@@ -321,7 +321,7 @@ void NoteWarning(const scanner::Warning& warning) {
   PlaceWarning(warning, finding);
   errno = 0;
   if (!warning.fatal) {
-    Made(finding);
+    Made(std::move(finding));
     return;
   }
   std::fflush(stdout);

@@ -1,45 +1,63 @@
 #include "verifier/app/verdict_line.h"
 
+#include <charconv>
+#include <cstdint>
+
 namespace app {
 namespace {
 
 enum class Quoting { None, Value };
 
+bool Plain(unsigned char c, Quoting quoting) {
+  if (quoting == Quoting::Value && (c == '\'' || c == '\\')) return false;
+  return c >= 0x20 && c != 0x7F;
+}
+
+// Runs of bytes that need no escape go in whole: a line is mostly such a run.
 void AppendEscaped(std::string& out, const std::string& text, Quoting quoting = Quoting::None) {
   static const char hex[] = "0123456789abcdef";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (quoting == Quoting::Value && (ch == '\'' || ch == '\\')) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* const run = p;
+    while (p < end && Plain(static_cast<unsigned char>(*p), quoting)) ++p;
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p++);
+    if (c == '\'' || c == '\\') {
       out += '\\';
-      out += ch;
-      continue;
-    }
-    if (c >= 0x20 && c != 0x7F) {
-      out += ch;
+      out += static_cast<char>(c);
       continue;
     }
     switch (c) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
+      default: {
+        const char escape[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        out.append(escape, 4);
+      }
     }
   }
 }
 
-void AppendPlace(std::string& line, const std::string& file, LineColumn where) {
-  AppendEscaped(line, file);
-  line += ':' + std::to_string(where.line) + ':' + std::to_string(where.column) + ": ";
+void AppendNumber(std::string& out, std::uint32_t number) {
+  char digits[16];
+  const auto done = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, static_cast<std::size_t>(done.ptr - digits));
 }
 
-}  // namespace
+void AppendPlace(std::string& line, const std::string& file, LineColumn where) {
+  AppendEscaped(line, file);
+  line += ':';
+  AppendNumber(line, where.line);
+  line += ':';
+  AppendNumber(line, where.column);
+  line += ": ";
+}
 
-std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocumentHeader) {
-  std::string message;
-  message.reserve(verdict.value.size() + verdict.frameLabel.size() + 64);
+void AppendVerdictMessage(std::string& message, const checks::Verdict& verdict,
+                          bool inDocumentHeader) {
   message += "NOT FOUND: ";
   message += checks::EntryKindWord(verdict.kind);
   message += " '";
@@ -57,6 +75,21 @@ std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocument
     AppendEscaped(message, verdict.frameLabel, Quoting::Value);
     message += "')";
   }
+}
+
+// Room for the line as it is when nothing needs an escape, so that it is
+// built without growing.
+std::size_t VerdictRoom(const checks::Verdict& verdict) {
+  return verdict.value.size() + verdict.tag.size() + verdict.attribute.size() +
+         verdict.frameLabel.size() + 64;
+}
+
+}  // namespace
+
+std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocumentHeader) {
+  std::string message;
+  message.reserve(VerdictRoom(verdict));
+  AppendVerdictMessage(message, verdict, inDocumentHeader);
   return message;
 }
 
@@ -70,9 +103,10 @@ std::string FormatWarningMessage(const std::string& code, const std::string& tex
 std::string FormatVerdictLine(const std::string& file, LineColumn where,
                               const checks::Verdict& verdict, bool inDocumentHeader) {
   std::string line;
+  line.reserve(file.size() + 32 + VerdictRoom(verdict));
   AppendPlace(line, file, where);
   line += "error: ";
-  line += FormatVerdictMessage(verdict, inDocumentHeader);
+  AppendVerdictMessage(line, verdict, inDocumentHeader);
   line += '\n';
   return line;
 }
