@@ -45,8 +45,7 @@ bool SourceInUse() { return documentSource.overlay || documentSource.indexInMemo
 // against the current directory unless it stands on its own. Empty for a
 // name whose meaning a drive's current directory decides, which the load
 // sees only after it changed drives.
-std::string FullNameOf(const char* name) {
-  if (name == nullptr || *name == '\0') return std::string();
+std::string MakeFullName(const char* name) {
   std::string buffer(name);
   app::NormalizeFileName(buffer.data());
   buffer.resize(std::strlen(buffer.c_str()));
@@ -55,6 +54,37 @@ std::string FullNameOf(const char* name) {
   const bool driveRooted =
       win::names::DriveLetter(full) != 0 && full.size() > 2 && full[2] == '/';
   return rooted || driveRooted ? full : std::string();
+}
+
+// The full name is made from the name and the current directory's text
+// alone, without looking at any file, so an answer given before for the
+// same two is the answer now. A walk asks about the same few documents for
+// every reference into them; the files themselves are still stamped anew
+// each time.
+struct FullNameAnswer {
+  std::string name;
+  std::string directory;
+  std::string full;
+};
+constexpr unsigned FullNameAnswersKept = 4;
+FullNameAnswer fullNameAnswers[FullNameAnswersKept];
+unsigned fullNameAnswersMade = 0;
+
+const std::string& FullNameOf(const char* name) {
+  static const std::string none;
+  if (name == nullptr || *name == '\0') return none;
+  const std::string directory = win::CurrentDirectory();
+  const unsigned filled =
+      fullNameAnswersMade < FullNameAnswersKept ? fullNameAnswersMade : FullNameAnswersKept;
+  for (unsigned i = 0; i < filled; ++i) {
+    const FullNameAnswer& answer = fullNameAnswers[i];
+    if (answer.name == name && answer.directory == directory) return answer.full;
+  }
+  FullNameAnswer& answer = fullNameAnswers[fullNameAnswersMade++ % FullNameAnswersKept];
+  answer.name = name;
+  answer.directory = directory;
+  answer.full = MakeFullName(name);
+  return answer.full;
 }
 
 // Whether the IDE file and the index file that fullName stands for now are
@@ -93,7 +123,7 @@ void KeepIndexOf(const CachedDocument& loaded) {
 
 const KeptIndex* KeptIndexFor(const char* name) {
   if (SourceInUse() || kept.byFile.empty()) return nullptr;
-  const std::string full = FullNameOf(name);
+  const std::string& full = FullNameOf(name);
   if (full.empty()) return nullptr;
   const FileStamp ideFile = StampOf(full.c_str());
   if (!ideFile.known) return nullptr;
@@ -121,7 +151,7 @@ bool CurrentDocumentIs(const char* name) {
   if (frameIndex.FrameIndex != records || frameIndex.FrameCount != slot.count ||
       frameIndex.LabelCompareLength != slot.labelCompareLength)
     return false;
-  const std::string full = FullNameOf(name);
+  const std::string& full = FullNameOf(name);
   return !full.empty() && SameFiles(full, slot.ideFile, slot.indexFile);
 }
 

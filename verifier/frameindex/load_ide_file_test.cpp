@@ -13,6 +13,7 @@
 #include "platform/sys.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
+#include "verifier/frameindex/kept_index.h"
 #include "verifier/frameindex/load_failure.h"
 #include "verifier/scanner/scanner.h"
 
@@ -229,6 +230,34 @@ TEST_F(LoadIde, AReloadAndALookIntoADocumentMetBeforeReadNothing) {
   EXPECT_EQ(FindFrame("there", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
   EXPECT_EQ(Modified(Path("main.FRM")), indexStamp);
   EXPECT_TRUE(frontEnd_.boxes().empty());
+}
+
+// The same relative name stands for another document once the current
+// directory changes: the kept index answered is the one of the file the
+// name now stands for, whatever was asked before.
+TEST_F(LoadIde, AKeptIndexIsTheOneOfTheFileTheNameStandsForFromTheCurrentDirectory) {
+  const std::string first = Ide("a/doc.ide", FrameText({"InA"}));
+  const std::string second = Ide("b/doc.ide", FrameText({"InB"}));
+  WaitUntilSettled(first);
+  WaitUntilSettled(second);
+  ASSERT_EQ(Load(first), 1);
+  ASSERT_EQ(Load(second), 1);
+  struct Case {
+    const char* directory;
+    const char* found;
+    const char* missing;
+  } cases[] = {{"a", "ina", "inb"}, {"b", "inb", "ina"}, {"a", "ina", "inb"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    ASSERT_EQ(win::ChangeDirectory(Path(c.directory).c_str()), 0);
+    const KeptIndex* kept = KeptIndexFor("doc.ide");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(FindFrameInKeptIndex(*kept, c.found), 1);
+    EXPECT_EQ(FindFrameInKeptIndex(*kept, c.missing), 0);
+  }
+  // A name that leads nowhere from here has no kept index.
+  ASSERT_EQ(win::ChangeDirectory(dir_.path().c_str()), 0);
+  EXPECT_EQ(KeptIndexFor("doc.ide"), nullptr);
 }
 
 // Serving a kept document points at its own records: nothing is copied,
