@@ -5,6 +5,9 @@ set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-10}
 cd "$(dirname "$0")/.."
+# Absolute: a harness may change the current directory, as the programs
+# do, and the fuzzer writes new inputs and artifacts while it runs.
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 shopt -s nullglob
 harnesses=(fuzz/*_fuzz.cpp)
 if [ ${#harnesses[@]} -eq 0 ]; then
@@ -20,7 +23,7 @@ for h in "${harnesses[@]}"; do
   name=$(basename "$h" .cpp)
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  seeds="fuzz/seeds/$name"
+  seeds="$PWD/fuzz/seeds/$name"
   dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
   echo "fuzz: $name for ${seconds}s"
