@@ -217,7 +217,7 @@ void NoteOutputError() {
 // A finding put out, in the order of the runs: a verdict's standing comes
 // from the baseline as it is used up in that order, and a markup warning
 // already said for this run at the same place is not said again.
-void Publish(Finding finding) {
+void Publish(Finding&& finding) {
   ClearProgress();
   finding.document = static_cast<int>(batch.results.documents.size());
   if (finding.severity == Severity::Warning) {
@@ -244,7 +244,7 @@ void Publish(Finding finding) {
 
 // In a worker, a finding goes to the parent as it is made; the parent
 // judges it in order.
-void Made(Finding finding) {
+void Made(Finding&& finding) {
   if (!InWorker()) {
     Publish(std::move(finding));
     return;
@@ -712,7 +712,7 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
   ParallelHooks hooks;
   hooks.out = PutOut;
   hooks.err = PutErr;
-  hooks.found = [](const Finding& finding) { Publish(finding); };
+  hooks.found = [](const Finding& finding) { Publish(Finding(finding)); };
   hooks.document = [](const DocumentOutcome& document) {
     batch.results.documents.push_back(document);
   };
