@@ -8,19 +8,28 @@ namespace {
 
 enum class Quoting { None, Value };
 
-bool Plain(unsigned char c, Quoting quoting) {
-  if (quoting == Quoting::Value && (c == '\'' || c == '\\')) return false;
-  return c >= 0x20 && c != 0x7F;
-}
+// The bytes written as they are, outside quoted values and inside them.
+struct PlainBytes {
+  bool plain[2][256];
+  constexpr PlainBytes() : plain{} {
+    for (int c = 0; c < 256; ++c) {
+      const bool printable = c >= 0x20 && c != 0x7F;
+      plain[0][c] = printable;
+      plain[1][c] = printable && c != '\'' && c != '\\';
+    }
+  }
+};
+constexpr PlainBytes plainBytes;
 
 // Runs of bytes that need no escape go in whole: a line is mostly such a run.
 void AppendEscaped(std::string& out, const std::string& text, Quoting quoting = Quoting::None) {
   static const char hex[] = "0123456789abcdef";
   const char* p = text.data();
   const char* const end = p + text.size();
+  const bool* const plain = plainBytes.plain[quoting == Quoting::Value ? 1 : 0];
   while (p < end) {
     const char* const run = p;
-    while (p < end && Plain(static_cast<unsigned char>(*p), quoting)) ++p;
+    while (p < end && plain[static_cast<unsigned char>(*p)]) ++p;
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     const auto c = static_cast<unsigned char>(*p++);
