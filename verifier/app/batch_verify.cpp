@@ -214,6 +214,17 @@ void NoteOutputError() {
   if (batch.outputError == EPIPE) checks::RequestStop(SIGPIPE);
 }
 
+// The findings' table is given room for many at its first finding: room
+// never written costs no memory, while a table that grows by moving into a
+// new block twice its size touches about twice what it ends up holding,
+// which was the largest part of a run's page faults.
+void MakeRoomForAFinding() {
+  constexpr std::size_t FirstRoom = 1u << 15;
+  std::vector<Finding>& findings = batch.results.findings;
+  if (findings.capacity() < FirstRoom && findings.size() == findings.capacity())
+    findings.reserve(FirstRoom);
+}
+
 // A finding put out, in the order of the runs: a verdict's standing comes
 // from the baseline as it is used up in that order, and a markup warning
 // already said for this run at the same place is not said again.
@@ -234,6 +245,7 @@ void Publish(Finding&& finding) {
   } else if (!batch.baseline.Exhausted() && batch.baseline.Known(BaselineKeyOf(finding))) {
     finding.standing = Standing::Known;
   }
+  MakeRoomForAFinding();
   batch.results.findings.push_back(std::move(finding));
   errno = 0;
   // Out at once, a line at a time: a job cancelled or killed keeps every
@@ -249,6 +261,7 @@ void Made(Finding&& finding) {
     Publish(std::move(finding));
     return;
   }
+  MakeRoomForAFinding();
   batch.results.findings.push_back(std::move(finding));
   WorkerSendFinding(batch.results.findings.back());
 }
