@@ -46,8 +46,15 @@ checks::Verdict VerdictOf(const Finding& finding) {
 std::string FormatFindingLine(const Finding& finding) {
   if (finding.severity == Severity::Warning)
     return FormatWarningLine(finding.file, finding.where, finding.code, finding.message);
-  return FormatVerdictLine(finding.file, finding.where, VerdictOf(finding),
-                           finding.inDocumentHeader);
+  // One line a verdict not found: the verdict's strings keep the room the
+  // longest one so far needed, instead of being made anew for each line.
+  thread_local checks::Verdict verdict;
+  verdict.kind = finding.kind;
+  verdict.value.assign(finding.target);
+  verdict.tag.assign(finding.tag);
+  verdict.attribute.assign(finding.attribute);
+  verdict.frameLabel.assign(finding.frame);
+  return FormatVerdictLine(finding.file, finding.where, verdict, finding.inDocumentHeader);
 }
 
 std::string FindingMessage(const Finding& finding) {
