@@ -254,13 +254,30 @@ bool Joins(const DirKey& key, const Listing& listing, std::size_t from, std::siz
   return any && joined && SameTime(last, now);
 }
 
+constexpr long long LookWithoutLockNs = 2000000LL;
+
 // The directory's status and the journal's size, taken while no change of
 // the program's own was under way, and whether the changes join up: first
 // without the lock (the same even sequence number around the look), and
-// when changes keep coming, under it.
+// when changes keep coming for LookWithoutLockNs, under it.
+
 bool LookUnderway(const char* dir, const DirKey& key, const Listing& listing, std::size_t from,
                   struct stat* st, std::size_t* end, bool* joins) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  // Taking the lock queues the reader behind every change waiting for it,
+  // and while the workers of a run create files in one directory one after
+  // another that queue never empties. A change holds the lock for some tens
+  // of microseconds, so a reader that waits a little longer than many of
+  // them for a gap between two finds one nearly always.
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (int attempt = 0;; ++attempt) {
+    if (attempt >= 4 && attempt % 8 == 0) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) >=
+          LookWithoutLockNs)
+        break;
+    }
     const unsigned long before = journal::Sequence();
     if (before % 2 != 0) {
       sched_yield();
