@@ -913,13 +913,16 @@ void WriteDown(const CreateMark& mark, std::string_view name, bool added, const 
 }
 
 void PatchListing(const std::string& path, const CreateMark& mark, bool added) {
-  ForgetAnswersAbout(path);
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name =
       slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  const std::string directory = DirectoryOf(path);
   struct stat st;
-  const bool seen = mark.known && sys::Stat(DirectoryOf(path).c_str(), &st) == 0;
+  const bool seen = mark.known && sys::Stat(directory.c_str(), &st) == 0;
   WriteDown(mark, name, added, seen ? &st : nullptr);
+  // What this process remembers is its own: forgotten once the siblings
+  // waiting for the journal's lock have it.
+  ForgetAnswersAbout(path);
   if (!seen || name.empty() || IsDotName(name)) return;
   const FileIdentity now = IdentityOf(st);
   if (!now.SameFile(mark.directory)) return;
