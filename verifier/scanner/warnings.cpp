@@ -125,7 +125,9 @@ void ShowWarning(const char* code, const char* argument) {
   }
   const std::size_t codeLength = std::strlen(code);
   char line[MessageLineSize];
-  while (app::ReadLine(line, MessageLineSize, file) != nullptr) {
+  // In blocks: a document may raise thousands of warnings.
+  app::BlockLineReader reader(file);
+  while (reader.ReadLine(line, MessageLineSize) != nullptr) {
     ResolveEscapes(line);
     if (std::strncmp(line, code, codeLength) == 0) {
       win::_lclose(file);

@@ -70,6 +70,39 @@ char* ReadLine(char* buffer, int n, win::HFILE file) {
   return buffer;
 }
 
+bool BlockLineReader::Next(char* c) {
+  if (at_ == have_) {
+    if (ended_) return false;
+    const long got = win::_lread(file_, block_, sizeof block_);
+    // A failed read ends the lines as an end of file does, as for ReadLine.
+    if (got <= 0) {
+      ended_ = true;
+      return false;
+    }
+    have_ = got;
+    at_ = 0;
+  }
+  *c = block_[at_++];
+  return true;
+}
+
+char* BlockLineReader::ReadLine(char* buffer, int n) {
+  if (n < 1) return nullptr;
+  int stored = 0;
+  for (int reads = 0; reads < n - 1; ++reads) {
+    char c;
+    if (!Next(&c)) {
+      if (stored == 0) return nullptr;
+      break;
+    }
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    buffer[stored++] = c;
+  }
+  buffer[stored] = '\0';
+  return buffer;
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

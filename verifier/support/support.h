@@ -24,6 +24,23 @@ win::DWORD ReadBlock(win::HFILE file, void* destination, win::DWORD count);
 // nothing was stored.
 char* ReadLine(char* buffer, int n, win::HFILE file);
 
+// ReadLine's lines of a file read in blocks: the very same pieces, one
+// system call a block instead of one a byte, for a file read whole from
+// its start (the file's position is left past what was read ahead).
+class BlockLineReader {
+ public:
+  explicit BlockLineReader(win::HFILE file) : file_(file) {}
+  char* ReadLine(char* buffer, int n);
+
+ private:
+  bool Next(char* c);
+  win::HFILE file_;
+  char block_[4096];
+  long have_ = 0;
+  long at_ = 0;
+  bool ended_ = false;
+};
+
 // The verifier's one case rule: only ASCII letters have case; every other
 // byte, 0x80 and above included, stands for itself.
 constexpr char UpperAscii(char c) {

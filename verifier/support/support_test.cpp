@@ -169,14 +169,16 @@ TEST_F(SupportBlocks, ShortReadGivesZero) {
 
 // Every call of ReadLine on a file, until it gives nothing; a null line
 // ends the list.
-std::vector<std::string> ReadAllLines(const std::string& path, int n) {
+std::vector<std::string> ReadAllLines(const std::string& path, int n, bool inBlocks = false) {
   std::vector<std::string> lines;
   win::HFILE f = win::OpenFile(path.c_str(), win::OF_READ);
   if (f == win::HFILE_ERROR) return {"<open failed>"};
   std::vector<char> buffer(n + 8, '#');
-  while (app::ReadLine(buffer.data(), n, f) != nullptr) {
+  app::BlockLineReader reader(f);
+  while ((inBlocks ? reader.ReadLine(buffer.data(), n) : app::ReadLine(buffer.data(), n, f)) !=
+         nullptr) {
     lines.emplace_back(buffer.data());
-    if (lines.size() > 100) break;
+    if (lines.size() > 100000) break;  // a reader that never ends fails, not hangs
   }
   win::_lclose(f);
   return lines;
@@ -205,6 +207,28 @@ TEST(SupportReadLine, SplitsAtLineFeedsAndDropsCarriageReturns) {
     const std::string path = dir.File("lines");
     WriteWhole(path, c.bytes);
     EXPECT_EQ(ReadAllLines(path, c.n), c.lines);
+    EXPECT_EQ(ReadAllLines(path, c.n, true), c.lines);
+  }
+}
+
+// Lines across the reader's block edges come out as ReadLine gives them,
+// for a system call a block.
+TEST(SupportReadLine, InBlocksTheLinesAreTheSameForAReadABlock) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 10000; ++i)
+    bytes += std::string(static_cast<std::size_t>(i % 90), static_cast<char>('a' + i % 26)) +
+             (i % 7 == 0 ? "\r\n" : "\n");
+  TempDir dir;
+  const std::string path = dir.File("blocks");
+  WriteWhole(path, bytes);
+  for (int n : {5, 68, 300}) {
+    SCOPED_TRACE(n);
+    const long before = win::sys::CallCount(win::sys::Call::Read);
+    const std::vector<std::string> blocks = ReadAllLines(path, n, true);
+    // A block at a time (and the open's own): not a byte at a time.
+    EXPECT_LE(win::sys::CallCount(win::sys::Call::Read) - before,
+              static_cast<long>(bytes.size() / 4096 + 3));
+    EXPECT_EQ(blocks, ReadAllLines(path, n));
   }
 }
 
