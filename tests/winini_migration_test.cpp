@@ -102,8 +102,10 @@ TEST(WinIniMigration, AKillAtAnyMomentLeavesWinIniBeforeOrAfterTheMove) {
     WriteFile(dir / "win.ini", old);
     for (const std::string& name : Leftovers(dir.path())) fs::remove(dir / name);
     const pid_t child = Start(dir.path());
-    // Spread over the whole start-up, a little past its end.
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 1.1 * i / kills));
+    // Spread over the whole start-up and as long again past its end: a
+    // loaded machine (the sanitizer suite beside this one) may take
+    // longer than the run that was timed.
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 2.5 * i / kills));
     kill(child, SIGKILL);
     Wait(child);
     const std::string now = ReadFile(dir / "win.ini");
