@@ -40,13 +40,7 @@ export EDITOR_LOG=$TUI_WORK/editor.log
 
 tui_start 100 34 "$docs" "$xrefscan"
 tui_wait "Files To Verify:"
-tui_keys M-f
-tui_wait "Select IDE File"
-tui_keys BSpace BSpace BSpace BSpace BSpace
-tui_type "sample.ide"
-tui_wait "sample.ide  "
-tui_keys Enter
-tui_wait "docs/sample.ide"
+tui_add_document "sample.ide"
 tui_click "docs/sample.ide"
 tui_wait "sample.LNK"
 tui_keys M-v

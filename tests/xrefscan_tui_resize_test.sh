@@ -99,13 +99,7 @@ tui_wait_gone "Link Verification Complete"
 tui_wait "Files To Verify:"
 
 # ---- a long run through resizes, one of them too small ----
-tui_keys M-f
-tui_wait "Select IDE File"
-tui_keys BSpace BSpace BSpace BSpace BSpace
-tui_type "long.ide"
-tui_wait "long.ide  "
-tui_keys Enter
-tui_wait "docs/long.ide"
+tui_add_document "long.ide"
 tui_click "docs/long.ide"
 tui_wait "long.LNK"
 tui_keys M-v

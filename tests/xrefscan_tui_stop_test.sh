@@ -25,13 +25,7 @@ tui_start 100 34 "$docs" "$xrefscan"
 tui_wait "Files To Verify:"
 pid=$(tui_program_pid xrefscan)
 [ -n "$pid" ] || tui_fail "no xrefscan running"
-tui_keys M-f
-tui_wait "Select IDE File"
-tui_keys BSpace BSpace BSpace BSpace BSpace
-tui_type "long.ide"
-tui_wait "long.ide  "
-tui_keys Enter
-tui_wait "docs/long.ide"
+tui_add_document "long.ide"
 tui_click "docs/long.ide"
 tui_wait "long.LNK"
 

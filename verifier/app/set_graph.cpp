@@ -190,10 +190,10 @@ SetGraph GraphCollector::Finish() {
     edge.to = document;
     std::vector<GraphFrame>& frames = graph_.documents[static_cast<std::size_t>(document)].frames;
     if (frame.empty()) {
-      // "!other.ide" opens the document at its first frame.
-      if (!frames.empty()) edge.toFrame = 0;
-      else edge.file = file;
-      if (frames.empty()) edge.to = -1;
+      // "!other.ide" opens the document at its first frame; one outside
+      // the set is a file the reference names.
+      if (frames.empty()) edge.to = -1, edge.file = file;
+      else edge.toFrame = 0;
       continue;
     }
     int at = FrameNamed(frames, frame);

@@ -202,10 +202,8 @@ void Dispatch(scanner::MarkupKind markup, const scanner::Table* table) {
 void CheckInstructionFile(const scanner::Table* table, int index, bool found, EntryKind kind) {
   const scanner::AttributeEntry& entry = table->entries[index];
   auto write = [&] { ReportInstructionEntry(table, index, kind); };
-  if (ApplyReportRule(found, CountBoth, write))
-    PassVerdict(kind, entry.value, table->name, entry.name, walk.MarkupOffset);
-  else
-    PassFoundVerdict(kind, entry.value, table->name, entry.name, walk.MarkupOffset);
+  PassVerdictOf(ApplyReportRule(found, CountBoth, write), kind, entry.value, table->name,
+                entry.name, walk.MarkupOffset);
 }
 
 // A file that may be a picture link file (BOARDNO, PICTURE): its entry,
@@ -228,10 +226,8 @@ void CheckHotspot() {
   const bool found = frameindex::FindFrame(target.c_str(), frameindex::frameIndex.FrameIndex,
                                            frameindex::frameIndex.FrameCount) != 0;
   auto write = [&] { ReportHotspotEntry(target.c_str()); };
-  if (ApplyReportRule(found, CountBoth, write))
-    PassVerdict(EntryKind::Frame, target, "HOTSPOT", "", hotspot.HotspotTagOffset);
-  else
-    PassFoundVerdict(EntryKind::Frame, target, "HOTSPOT", "", hotspot.HotspotTagOffset);
+  PassVerdictOf(ApplyReportRule(found, CountBoth, write), EntryKind::Frame, target, "HOTSPOT", "",
+                hotspot.HotspotTagOffset);
 }
 
 }  // namespace

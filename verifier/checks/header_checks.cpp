@@ -24,10 +24,8 @@ const char* AttributeName(const scanner::Table* table, int index) {
 void ReportTagFile(const scanner::Table* table, int index, bool found, unsigned counters) {
   const scanner::AttributeEntry& entry = table->entries[index];
   auto write = [&] { ReportTagEntry(table, index, EntryKind::File); };
-  if (ApplyReportRule(found, counters, write))
-    PassVerdict(EntryKind::File, entry.value, table->name, entry.name, walk.MarkupOffset);
-  else
-    PassFoundVerdict(EntryKind::File, entry.value, table->name, entry.name, walk.MarkupOffset);
+  PassVerdictOf(ApplyReportRule(found, counters, write), EntryKind::File, entry.value, table->name,
+                entry.name, walk.MarkupOffset);
 }
 
 void CheckTagFile(const scanner::Table* table, int index, unsigned counters) {

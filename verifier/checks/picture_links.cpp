@@ -69,10 +69,8 @@ struct PictureLinkCheck {
       const std::string note = Quoted(report.EntryNotFound ? noteNotFound : noteFound, file);
       ReportNoteEntry(tag.c_str(), attribute.c_str(), message.c_str(), note.c_str());
     };
-    if (ApplyReportRule(found, counters, write))
-      PassVerdict(kind, value, tag, attribute, walk.MarkupOffset, file);
-    else
-      PassFoundVerdict(kind, value, tag, attribute, walk.MarkupOffset, file);
+    PassVerdictOf(ApplyReportRule(found, counters, write), kind, value, tag, attribute,
+                  walk.MarkupOffset, file);
   }
 
   // An image named by the file (LinkToImage, NEXT, PREVIOUS): its entry,

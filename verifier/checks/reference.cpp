@@ -157,10 +157,8 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
   EntryKind kind = EntryKind::Frame;
   auto write = [&] { entries.write(entries, kind, whole); };
   auto decide = [&](bool found) {
-    if (ApplyReportRule(found, entries.counters, write))
-      PassVerdict(kind, whole, tag, attribute, site);
-    else
-      PassFoundVerdict(kind, whole, tag, attribute, site);
+    PassVerdictOf(ApplyReportRule(found, entries.counters, write), kind, whole, tag, attribute,
+                  site);
   };
 
   if (parts.file.empty() && parts.frame.empty()) return;
@@ -206,10 +204,7 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
   const bool notFound = ApplyReportRule(found, entries.counters, write);
   ReloadDocument(saved);
   // Passed on only now, with the document being verified current again.
-  if (notFound)
-    PassVerdict(kind, whole, tag, attribute, site);
-  else
-    PassFoundVerdict(kind, whole, tag, attribute, site);
+  PassVerdictOf(notFound, kind, whole, tag, attribute, site);
 }
 
 }  // namespace checks

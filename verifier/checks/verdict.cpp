@@ -38,10 +38,12 @@ void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
   if (walk.sink) walk.sink(verdict);
 }
 
-void PassFoundVerdict(EntryKind kind, std::string_view value, std::string_view tag,
-                      std::string_view attribute, std::uint32_t offset,
-                      std::string_view pictureLink) {
-  if (walk.observer) walk.observer(MakeVerdict(kind, value, tag, attribute, offset, pictureLink), true);
+void PassVerdictOf(bool notFound, EntryKind kind, std::string_view value, std::string_view tag,
+                   std::string_view attribute, std::uint32_t offset, std::string_view pictureLink) {
+  if (notFound)
+    PassVerdict(kind, value, tag, attribute, offset, pictureLink);
+  else if (walk.observer)
+    walk.observer(MakeVerdict(kind, value, tag, attribute, offset, pictureLink), true);
 }
 
 }  // namespace checks

@@ -45,10 +45,12 @@ void PassVerdict(EntryKind kind, std::string_view value, std::string_view tag,
                  std::string_view attribute, std::uint32_t offset,
                  std::string_view pictureLink = {});
 
-// A FOUND verdict, for the observer only (nothing is printed for it).
-void PassFoundVerdict(EntryKind kind, std::string_view value, std::string_view tag,
-                      std::string_view attribute, std::uint32_t offset,
-                      std::string_view pictureLink = {});
+// Either verdict, as ApplyReportRule's answer (notFound) says: PassVerdict
+// for a NOT FOUND one; a FOUND one goes to the observer only (nothing is
+// printed for it).
+void PassVerdictOf(bool notFound, EntryKind kind, std::string_view value, std::string_view tag,
+                   std::string_view attribute, std::uint32_t offset,
+                   std::string_view pictureLink = {});
 
 // Hears of every verdict, FOUND or NOT FOUND, as it is passed on: what a
 // map of the set is drawn from. Called before the NOT FOUND sink. Set to

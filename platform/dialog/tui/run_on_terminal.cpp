@@ -116,10 +116,10 @@ void EnterScreenNow() {
   session.redrawRequested = 1;
 }
 
-// The signal's own action, now that the terminal is the user's again: the
-// program ends with the status the signal gives (128 + its number).
-void OnEndingSignal(int sig) {
-  LeaveScreenNow();
+// Takes sig's default action at once, from inside its own handler (where
+// it is blocked). Returns `only`, the set holding sig alone, for a caller
+// that goes on after it (a stop).
+sigset_t RaiseWithDefaultAction(int sig) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigaction(sig, &dfl, nullptr);
@@ -128,6 +128,14 @@ void OnEndingSignal(int sig) {
   sigaddset(&only, sig);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
+  return only;
+}
+
+// The signal's own action, now that the terminal is the user's again: the
+// program ends with the status the signal gives (128 + its number).
+void OnEndingSignal(int sig) {
+  LeaveScreenNow();
+  RaiseWithDefaultAction(sig);
   _exit(128 + sig);
 }
 
@@ -139,14 +147,7 @@ void RestoreSignalHandlers();
 void OnStopSignal(int) {
   const int saved = errno;
   LeaveScreenNow();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGTSTP, &dfl, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(SIGTSTP);  // stopped here until continued
+  const sigset_t only = RaiseWithDefaultAction(SIGTSTP);  // stopped here until continued
   sigprocmask(SIG_BLOCK, &only, nullptr);
   InstallStopHandler();
   EnterScreenNow();

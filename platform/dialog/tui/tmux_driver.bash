@@ -34,6 +34,8 @@
 #   tui_hold_run PID              stops PID in the middle of a verification
 #                                 of long.ide (kill -CONT PID lets it go)
 #   tui_frame_shown               the number Verifying Frame # shows
+#   tui_add_document NAME         Add IDE File in the verify dialog: NAME typed
+#                                 over the pattern, until the list shows it
 #   tui_fail MESSAGE              shows the screen and ends the test
 #
 # Nothing is waited for with a fixed sleep alone: every step polls for what
@@ -224,4 +226,14 @@ tui_hold_run() {
   tui_poll 60 "the run to show a frame" tui_run_going
   kill -STOP "$1"
   tui_run_going || { kill -CONT "$1"; tui_fail "the run ended before it could be held"; }
+}
+
+tui_add_document() {
+  tui_keys M-f
+  tui_wait "Select IDE File"
+  tui_keys BSpace BSpace BSpace BSpace BSpace
+  tui_type "$1"
+  tui_wait "$1  "
+  tui_keys Enter
+  tui_wait "docs/$1"
 }
