@@ -4,7 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "tests/xrefscan_fixture.h"
 
@@ -251,6 +256,63 @@ TEST_F(XrefscanStatusTest, ASignalEndsTheRunBeforeTheNextReferenceWithTheEntryAn
       EXPECT_NE(r.out.find("ZZ0"), std::string::npos);
     }
   }
+}
+
+// Into a regular file standard output goes in blocks, but a box never
+// overtakes a verdict made before it. Standard error is a FIFO kept full,
+// so the run is held in the write of its first box, a markup warning in
+// the middle of the frame: the verdicts before it are in the file then.
+TEST_F(XrefscanStatusTest, IntoAFileTheVerdictsMadeBeforeABoxAreOutWhileItIsShown) {
+  std::string text = "<FILE>\n<FRAME LABEL=\"F1\">\n";
+  for (int i = 0; i < 20; ++i) text += "<HOTSPOT>ZZ" + std::to_string(i) + "</HOTSPOT>\n";
+  text += "<B " + std::string(33, 'N') + "=1>\n";
+  for (int i = 20; i < 25; ++i) text += "<HOTSPOT>ZZ" + std::to_string(i) + "</HOTSPOT>\n";
+  Write("box.ide", text + "</FRAME>\n</FILE>\n");
+  // Its index built first: a build reads every tag too, and shows the box
+  // before the walk has made any verdict.
+  ASSERT_EQ(Verify({"--yes", "box.ide"}).status, 2);
+  ASSERT_EQ(unlink(Path("box.LNK").c_str()), 0);  // no overwrite question either
+  const std::string fifo = Path(".errbox");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(filler, 0);
+  ASSERT_GT(fcntl(filler, F_SETPIPE_SZ, 4096), 0);
+  const std::string fill(4096, '.');
+  while (write(filler, fill.data(), fill.size()) > 0) {
+  }
+  const pid_t pid = Spawn(ZUVA_BINARY_DIR "/bin/xrefscan", {"verify", "--yes", "box.ide"}, {}, "box");
+  ASSERT_GT(pid, 0);
+  bool held = false;
+  for (int waits = 0; !held && waits < 1000; ++waits) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    held = where.find("pipe_write") != std::string::npos;
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(held) << "the run never waited to write its box";
+  const std::string whileShown = ReadFile(Path(".outbox"));
+  close(filler);
+  // Drained until the program is done, for at most ten seconds.
+  std::string err;
+  char buffer[4096];
+  int status = -1;
+  for (int waits = 0; waits < 1000; ++waits) {
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+      err.append(buffer, static_cast<std::size_t>(got));
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+    err.append(buffer, static_cast<std::size_t>(got));
+  close(reader);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(err.find("W0004"), std::string::npos) << err;
+  EXPECT_EQ(Count(whileShown, ": error: NOT FOUND: FRAME 'ZZ"), 20u) << whileShown;
+  EXPECT_EQ(Count(ReadFile(Path(".outbox")), ": error: NOT FOUND: FRAME 'ZZ"), 25u);
 }
 
 // `xrefscan verify ... | head`: the reader goes away after a few lines.

@@ -58,6 +58,8 @@ const char* const VerifyUsage =
     "                        (never an error, nor the summary's failures)\n"
     "  --no-progress         no progress line (drawn only on a terminal whose\n"
     "                        TERM is not dumb)\n"
+    "  --line-buffered       write standard output a line at a time also into a\n"
+    "                        regular file (always so to a terminal or a pipe)\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -130,6 +132,7 @@ enum OptionId : int {
   kReportDir,
   kQuiet,
   kNoProgress,
+  kLineBuffered,
   kJobs,
   kUnreachable,
   kWatch,
@@ -152,6 +155,7 @@ const std::vector<win::CommandOption> kOptions = {
     {kReportDir, "report-dir", 0, true},
     {kQuiet, "quiet", 0, false},
     {kNoProgress, "no-progress", 0, false},
+    {kLineBuffered, "line-buffered", 0, false},
     {kJobs, "jobs", 0, true},
     {kUnreachable, "unreachable", 0, false},
     {kWatch, "watch", 0, false},
@@ -186,6 +190,7 @@ ParseOutcome ParseVerifyArguments(const std::vector<std::string>& args, VerifyOp
       case kYes: options->yes = true; break;
       case kQuiet: options->quiet = true; break;
       case kNoProgress: options->noProgress = true; break;
+      case kLineBuffered: options->lineBuffered = true; break;
       case kUnreachable: options->unreachable = true; break;
       case kWatch: options->watch = true; break;
       case kJobs:

@@ -25,6 +25,7 @@ struct VerifyOptions {
   std::optional<std::string> reportDir;      // --report-dir DIR, as given
   bool quiet = false;                        // --quiet
   bool noProgress = false;                   // --no-progress
+  bool lineBuffered = false;                 // --line-buffered
   // --jobs N: runs side by side in at most N processes (default: one a core, at most 16).
   std::optional<int> jobs;
   bool unreachable = false;                  // --unreachable

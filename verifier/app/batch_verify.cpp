@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -79,6 +80,8 @@ struct BatchState {
   // Known NOT FOUNDs from --baseline, used up as they are met.
   BaselineMatcher baseline{Baseline{}};
   std::string writeBaselineName;  // made full before the first run
+  // Each verdict line is flushed as it is made (see StandardOutputPace).
+  bool lineByLine = true;
   bool progressEnabled = false;
   bool progressShown = false;
   Clock::time_point progressTime{};
@@ -100,6 +103,24 @@ void Complain(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "xrefscan verify: %s\n", message.c_str());
 }
+
+// ---- the pace of standard output ----
+
+// Whoever has a terminal, a pipe or a socket at the other end may be
+// reading as the run goes (a CI log, `| head`): a verdict goes out the
+// moment it is made. A regular file is read once the command is done or
+// stopped, and a stop ends the runs as usual, so nothing made is lost: it
+// is written in blocks, and all of it is out before every box, after each
+// document and at the end. One write a verdict was a tenth of a large
+// document's run.
+bool StandardOutputPace(const VerifyOptions& options) {
+  if (options.lineBuffered) return true;
+  struct stat st{};
+  return win::sys::Fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
+}
+
+// False when a line that had to go out now could not be written.
+bool Paced() { return !batch.lineByLine || std::fflush(stdout) == 0; }
 
 // ---- progress on a terminal ----
 
@@ -248,10 +269,9 @@ void Publish(Finding&& finding) {
   MakeRoomForAFinding();
   batch.results.findings.push_back(std::move(finding));
   errno = 0;
-  // Out at once, a line at a time: a job cancelled or killed keeps every
-  // verdict printed so far.
-  if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
-    NoteOutputError();
+  // Out at once where someone may be reading: a job cancelled or killed
+  // keeps every verdict printed so far.
+  if (!batch.format->Found(batch.results.findings.back(), stdout) || !Paced()) NoteOutputError();
 }
 
 // In a worker, a finding goes to the parent as it is made; the parent
@@ -451,6 +471,8 @@ void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore) {
   outcome.completed = run.LastResult == RunResult::Completed;
   outcome.verified = VerifiedFrames();
   batch.results.documents.push_back(std::move(outcome));
+  errno = 0;
+  if (std::fflush(stdout) != 0) NoteOutputError();
 }
 
 // Standard output is flushed and checked once more at the end: a verdict
@@ -586,8 +608,7 @@ void NoteUnreachable() {
   for (Finding& finding : UnreachableFindings(batch.graph, batch.results)) {
     batch.results.findings.push_back(std::move(finding));
     errno = 0;
-    if (!batch.format->Found(batch.results.findings.back(), stdout) || std::fflush(stdout) != 0)
-      NoteOutputError();
+    if (!batch.format->Found(batch.results.findings.back(), stdout) || !Paced()) NoteOutputError();
   }
 }
 
@@ -642,8 +663,7 @@ bool SelfStanding(win::HWND dialog, const Step& step, const std::string& entry) 
 void PutOut(const std::string& bytes) {
   ClearProgress();
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-      std::fflush(stdout) != 0)
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || !Paced())
     NoteOutputError();
 }
 
@@ -728,6 +748,7 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
   hooks.found = [](const Finding& finding) { Publish(Finding(finding)); };
   hooks.document = [](const DocumentOutcome& document) {
     batch.results.documents.push_back(document);
+    if (std::fflush(stdout) != 0) NoteOutputError();
   };
   hooks.finish = [] {
     ClearProgress();
@@ -856,6 +877,7 @@ int RunVerify(const VerifyOptions& options, SetGraph* graph, Results* results) {
   win::names::Unattended unattended;
   batch = BatchState{};
   batch.options = options;
+  batch.lineByLine = StandardOutputPace(batch.options);
   std::string error;
   const Clock::time_point started = Clock::now();
   batch.progressEnabled = ProgressWanted(batch.options);
