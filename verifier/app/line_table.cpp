@@ -17,15 +17,12 @@ namespace {
 constexpr std::size_t SplitFrom = std::size_t{4} << 20;
 constexpr unsigned MaxCounters = 8;
 
-// The starts of the lines that begin in text[from, to): behind each LF.
-// Lines are short (a tag or two), so a search per line would cost a call
-// for a few dozen bytes: 64 bytes are compared at a time instead, and the
-// LFs among them taken from the mask.
-void LineStarts(const char* text, std::size_t from, std::size_t to,
-                std::vector<std::uint32_t>* starts) {
-  std::size_t at = from;
+// The LFs of text[from, to), 64 bytes at a time. `emit(at)` is called for
+// each, in order; a counting pass gives a no-op and reads the masks only.
+template <typename Emit>
+std::size_t ForEachLineFeed(const char* text, std::size_t from, std::size_t to, Emit emit) {
+  std::size_t at = from, count = 0;
 #if defined(__SSE2__)
-  starts->reserve(starts->size() + (to - from) / 32);
   const __m128i lf = _mm_set1_epi8('\n');
   auto maskOf = [&](std::size_t offset) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + offset));
@@ -35,39 +32,66 @@ void LineStarts(const char* text, std::size_t from, std::size_t to,
   for (; at + 64 <= to; at += 64) {
     std::uint64_t mask = maskOf(at) | maskOf(at + 16) << 16 | maskOf(at + 32) << 32 |
                          maskOf(at + 48) << 48;
-    for (; mask != 0; mask &= mask - 1)
-      starts->push_back(static_cast<std::uint32_t>(at + static_cast<std::size_t>(__builtin_ctzll(mask)) + 1));
+    count += static_cast<std::size_t>(__builtin_popcountll(mask));
+    for (; mask != 0; mask &= mask - 1) emit(at + static_cast<std::size_t>(__builtin_ctzll(mask)));
   }
 #endif
   for (; at < to; ++at)
-    if (text[at] == '\n') starts->push_back(static_cast<std::uint32_t>(at + 1));
+    if (text[at] == '\n') {
+      ++count;
+      emit(at);
+    }
+  return count;
 }
 
 }  // namespace
 
-// A large text is split into pieces whose line starts are found side by
-// side and then joined in order: the pass is bound by memory, which several
-// cores read faster than one.
+// A large text is split into pieces whose LFs are counted side by side,
+// and then the starts are written side by side, each piece straight into
+// its place in the table: the passes are bound by memory, which several
+// cores read faster than one, and the table is made at its size once (its
+// pages first touched by the pieces that fill them), neither grown nor
+// joined from copies.
 void LineTable::Build(const char* text, std::size_t length) {
-  starts_.assign(1, 0);
+  hint_ = 0;
   const unsigned pieces = length >= SplitFrom ? PiecesFor(MaxCounters, 1, MaxCounters) : 1;
   const std::size_t piece = (length + pieces - 1) / pieces;
-  std::vector<std::vector<std::uint32_t>> found(pieces);
+  auto from = [&](unsigned i) { return std::min(length, i * piece); };
+  std::vector<std::size_t> before(pieces + 1, 0);
   SideBySide(pieces, [&](unsigned i) {
-    LineStarts(text, std::min(length, i * piece), std::min(length, (i + 1) * piece),
-               i == 0 ? &starts_ : &found[i]);
+    before[i + 1] = ForEachLineFeed(text, from(i), from(i + 1), [](std::size_t) {});
   });
-  std::size_t total = starts_.size();
-  for (unsigned i = 1; i < pieces; ++i) total += found[i].size();
-  starts_.reserve(total);  // one move of the first piece's starts, not one per piece
-  for (unsigned i = 1; i < pieces; ++i) starts_.insert(starts_.end(), found[i].begin(), found[i].end());
+  for (unsigned i = 0; i < pieces; ++i) before[i + 1] += before[i];
+  count_ = 1 + before[pieces];
+  starts_.reset(new std::uint32_t[count_]);
+  starts_[0] = 0;
+  std::uint32_t* const table = starts_.get() + 1;
+  SideBySide(pieces, [&](unsigned i) {
+    std::uint32_t* out = table + before[i];
+    ForEachLineFeed(text, from(i), from(i + 1),
+                    [&](std::size_t at) { *out++ = static_cast<std::uint32_t>(at + 1); });
+  });
 }
 
+// Offsets mostly come in the order of the text, a few lines apart: the
+// search goes on from the last answer, in steps that double, before it
+// halves, and starts from the beginning only for an offset before it.
 LineColumn LineTable::Locate(std::uint32_t offset) const {
-  // The last start at or before the offset.
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  const auto line = static_cast<std::uint32_t>(after - starts_.begin());
-  return {line, offset - starts_[line - 1] + 1};
+  const std::size_t n = count_;
+  const std::uint32_t* const starts = starts_.get();
+  std::size_t lo = hint_ < n && starts[hint_] <= offset ? hint_ : 0;
+  std::size_t step = 1, hi = lo + 1;
+  while (hi < n && starts[hi] <= offset) {
+    lo = hi;
+    step *= 2;
+    hi = lo + step;
+  }
+  hi = std::min(hi, n);
+  // The last start at or before the offset, in [lo, hi).
+  const std::uint32_t* const after = std::upper_bound(starts + lo, starts + hi, offset);
+  const auto line = static_cast<std::uint32_t>(after - starts);
+  hint_ = line - 1;
+  return {line, offset - starts[line - 1] + 1};
 }
 
 }  // namespace app

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace app {
 
@@ -17,12 +17,16 @@ class LineTable {
   // Forgets the old table and records where each line of text starts
   // (a line ends with LF; a CR before it belongs to the line).
   void Build(const char* text, std::size_t length);
-  // An offset past the text lies on the last line.
+  // An offset past the text lies on the last line. Not for two threads at
+  // once: it keeps where it last looked.
   LineColumn Locate(std::uint32_t offset) const;
-  std::size_t LineCount() const { return starts_.size(); }
+  std::size_t LineCount() const { return count_; }
 
  private:
-  std::vector<std::uint32_t> starts_{0};
+  // Where each line starts, in order; the first line starts at 0.
+  std::unique_ptr<std::uint32_t[]> starts_{new std::uint32_t[1]{0}};
+  std::size_t count_ = 1;
+  mutable std::size_t hint_ = 0;  // the line of the last answer, less one
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,32 @@ TEST(LineTableTest, EveryOffsetLiesOnTheLineTheLineFeedsBeforeItGive) {
     }
     EXPECT_EQ(table.LineCount(), line) << c.what;
   }
+}
+
+// A look-up goes on from the last one: offsets out of order, backwards and
+// far apart must give what the forward walk gives.
+TEST(LineTableTest, OffsetsInAnyOrderGiveTheAnswersOfTheForwardWalk) {
+  const std::string text = Lines((std::size_t{4} << 20) + 777, 41) + "tail";
+  LineTable table;
+  table.Build(text.data(), text.size());
+  std::vector<LineColumn> forward(text.size() + 1);
+  for (std::size_t at = 0; at <= text.size(); ++at)
+    forward[at] = table.Locate(static_cast<std::uint32_t>(at));
+  std::vector<std::size_t> order;
+  for (std::size_t at = text.size() + 1; at-- > 0;) order.push_back(at);  // backwards
+  std::uint64_t x = 12345;
+  for (int i = 0; i < 20000; ++i) {  // jumps of any length
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    order.push_back(static_cast<std::size_t>((x >> 20) % (text.size() + 1)));
+  }
+  for (std::size_t at : order) {
+    const LineColumn got = table.Locate(static_cast<std::uint32_t>(at));
+    ASSERT_TRUE(got.line == forward[at].line && got.column == forward[at].column)
+        << "offset " << at << " gave " << got.line << ":" << got.column << ", not "
+        << forward[at].line << ":" << forward[at].column;
+  }
+  EXPECT_EQ(table.Locate(static_cast<std::uint32_t>(text.size() + 100)).line,
+            table.LineCount());
 }
 
 }  // namespace
