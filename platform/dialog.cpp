@@ -1,8 +1,10 @@
 // The control model: DialogBox, EndDialog and the Dlg* calls.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "dialog.h"
 #include "dialog_internal.h"
@@ -22,12 +24,34 @@ void SendCommand(HWND dialog, int id, WORD code) {
   dialog->proc(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), 0);
 }
 
-int ControlIndex(HWND dialog, int id) {
+namespace {
+
+// Not in the table (a number the dialog lacks, or a model not made by
+// DialogBox): the first control with that number, as always.
+[[gnu::noinline]] int WalkToControl(HWND dialog, int id) {
   if (dialog == nullptr || id == -1) return -1;
-  for (std::size_t i = 0; i < dialog->controls.size(); ++i)
-    if (dialog->controls[i].id == id) return static_cast<int>(i);
+  const std::vector<Control>& controls = dialog->controls;
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    if (controls[i].id == id) return static_cast<int>(i);
   return -1;
 }
+
+}  // namespace
+
+inline int TableIndex(HWND dialog, int id) {
+  if (dialog != nullptr) {
+    const auto slot = static_cast<std::size_t>(static_cast<long long>(id) - dialog->firstId);
+    if (slot < dialog->byId.size()) {
+      const int index = dialog->byId[slot];
+      if (index >= 0 && static_cast<std::size_t>(index) < dialog->controls.size() &&
+          dialog->controls[static_cast<std::size_t>(index)].id == id)
+        return index;
+    }
+  }
+  return WalkToControl(dialog, id);
+}
+
+int ControlIndex(HWND dialog, int id) { return TableIndex(dialog, id); }
 
 bool IsRadio(ControlKind kind) {
   return kind == ControlKind::RadioButton || kind == ControlKind::AutoRadioButton;
@@ -56,6 +80,33 @@ int DefaultFocus(const Window& dialog) {
   return fallback;
 }
 
+// Numbers spread wider than this (for so many controls) are found by the
+// walk: the table would be mostly holes.
+constexpr long long MaxIdSpanPerControl = 64;
+
+void BuildIdTable(Window& dialog) {
+  bool numbered = false;
+  long long low = 0, high = 0;
+  for (const Control& c : dialog.controls) {
+    if (c.id == -1) continue;
+    low = numbered ? std::min<long long>(low, c.id) : c.id;
+    high = numbered ? std::max<long long>(high, c.id) : c.id;
+    numbered = true;
+  }
+  const long long span = high - low + 1;
+  if (!numbered ||
+      span > MaxIdSpanPerControl * static_cast<long long>(dialog.controls.size()) + 64)
+    return;
+  dialog.firstId = static_cast<int>(low);
+  dialog.byId.assign(static_cast<std::size_t>(span), -1);
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    const int id = dialog.controls[i].id;
+    if (id == -1) continue;
+    int& slot = dialog.byId[static_cast<std::size_t>(id - low)];
+    if (slot < 0) slot = static_cast<int>(i);  // the first of a number shared
+  }
+}
+
 void BuildControls(Window& dialog, const DialogTemplate& tmpl) {
   dialog.controls.reserve(tmpl.controls.size());
   for (const ControlTemplate& t : tmpl.controls) {
@@ -64,6 +115,24 @@ void BuildControls(Window& dialog, const DialogTemplate& tmpl) {
     c.enabled = (t.style & WS_DISABLED) == 0;
     dialog.controls.push_back(std::move(c));
   }
+  BuildIdTable(dialog);
+}
+
+// The text of a control, told to the front end only when it differs from
+// what is there: an unchanged counter redraws nothing.
+BOOL SetText(HWND dialog, int id, std::string_view text) {
+  const int index = detail::TableIndex(dialog, id);
+  if (index < 0) return FALSE;
+  std::string& now = dialog->controls[static_cast<std::size_t>(index)].text;
+  if (now.size() == text.size()) {
+    if (std::string_view(now) == text) return TRUE;
+    // A counter's next value mostly has as many digits: written in place.
+    std::memcpy(now.data(), text.data(), text.size());
+  } else {
+    now.assign(text);
+  }
+  NotifyControlChanged(dialog, id);
+  return TRUE;
 }
 
 // Sets a check state and tells the front end when it changed.
@@ -246,14 +315,7 @@ UINT GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
 }
 
 BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
-  Control* c = FindControl(dialog, id);
-  if (c == nullptr) return FALSE;
-  const char* t = text != nullptr ? text : "";
-  if (c->text != t) {
-    c->text = t;
-    NotifyControlChanged(dialog, id);
-  }
-  return TRUE;
+  return SetText(dialog, id, text != nullptr ? std::string_view(text) : std::string_view());
 }
 
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
@@ -281,9 +343,11 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
-  const std::string text =
-      isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
-  return SetDlgItemText(dialog, id, text.c_str());
+  char digits[16];  // "-2147483648" and "4294967295" fit
+  const std::to_chars_result end =
+      isSigned ? std::to_chars(digits, digits + sizeof digits, static_cast<int>(value))
+               : std::to_chars(digits, digits + sizeof digits, value);
+  return SetText(dialog, id, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
 }
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {

@@ -112,6 +112,11 @@ struct Window {
   DLGPROC proc = nullptr;
   HWND owner = nullptr;
   std::vector<Control> controls;
+  // Where the control numbered firstId + i is in `controls` (-1: none), so
+  // that a procedure setting a counter after every step finds it without a
+  // walk. Made with the controls, whose numbers stay as built.
+  std::vector<int> byId;
+  int firstId = 0;
   int focus = -1;  // index into controls
   bool ended = false;
   int result = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -477,6 +478,109 @@ TEST_F(DialogTest, ProcedureChangesReachTheFrontEnd) {
   ASSERT_FALSE(frontEnd_.endedDialogs().empty());
   const auto& controls = frontEnd_.endedDialogs().back().controls;
   EXPECT_EQ(controls[2].text, "3");
+}
+
+// Numbers a table by number must still answer as the first control with
+// each number: spread out, negative, shared by two controls, and far apart
+// enough that no table is made at all.
+TEST(DialogControlLookup, EachNumberFindsItsFirstControl) {
+  constexpr ControlTemplate kNear[] = {
+      {-1, ControlKind::Static, "unnumbered", 0, 0, 10, 8, 0},
+      {-5, ControlKind::Static, "negative", 0, 0, 10, 8, 0},
+      {7, ControlKind::Static, "first 7", 0, 0, 10, 8, 0},
+      {3, ControlKind::Edit, "", 0, 0, 10, 8, 0},
+      {7, ControlKind::Static, "second 7", 0, 0, 10, 8, 0},
+      {12, ControlKind::PushButton, "OK", 0, 0, 10, 8, 0},
+  };
+  constexpr ControlTemplate kFar[] = {
+      {1, ControlKind::Static, "one", 0, 0, 10, 8, 0},
+      {-1, ControlKind::Static, "unnumbered", 0, 0, 10, 8, 0},
+      {1000000, ControlKind::Static, "million", 0, 0, 10, 8, 0},
+      {-1000000, ControlKind::Static, "minus million", 0, 0, 10, 8, 0},
+      {1, ControlKind::Static, "second one", 0, 0, 10, 8, 0},
+  };
+  struct Case {
+    std::span<const ControlTemplate> controls;
+    std::vector<std::pair<int, int>> found;  // number, index (-1: none)
+  };
+  const Case kCases[] = {
+      {kNear, {{-5, 1}, {7, 2}, {3, 3}, {12, 5}, {-1, -1}, {0, -1}, {4, -1}, {13, -1},
+               {-6, -1}, {INT_MAX, -1}, {INT_MIN, -1}}},
+      {kFar, {{1, 0}, {1000000, 2}, {-1000000, 3}, {-1, -1}, {2, -1}, {999999, -1}}},
+  };
+  ScriptedFrontEnd frontEnd;
+  FrontEnd* previous = SetFrontEnd(&frontEnd);
+  for (const Case& c : kCases) {
+    const DialogTemplate tmpl{"LOOKUP", "", 0, 0, 50, 50, 0, nullptr, 0, c.controls};
+    bool ran = false;
+    frontEnd.AddScript([&](HWND d) {
+      ran = true;
+      for (const auto& [id, index] : c.found) {
+        const Control* found = FindControl(d, id);
+        EXPECT_EQ(found, index < 0 ? nullptr : &d->controls[static_cast<std::size_t>(index)])
+            << "number " << id;
+        EXPECT_EQ(GetDlgItem(d, id), index < 0 ? nullptr : d) << "number " << id;
+      }
+      // Setting a text reaches the control found, and only it.
+      ASSERT_TRUE(SetDlgItemText(d, c.found[0].first, "set"));
+      EXPECT_EQ(d->controls[static_cast<std::size_t>(c.found[0].second)].text, "set");
+      EXPECT_FALSE(SetDlgItemText(d, c.found.back().first, "x"));
+      EndDialog(d, 0);
+    });
+    DialogBox(nullptr, tmpl, nullptr, nullptr);
+    EXPECT_TRUE(ran);
+  }
+  SetFrontEnd(previous);
+}
+
+// A counter written after every step: its text is the number as Windows
+// writes it, and the front end hears of a control only when its text
+// changed, in the order the changes were made.
+TEST_F(DialogTest, NumbersAreWrittenAsWindowsAndOnlyChangesAreTold) {
+  struct Case {
+    int id;
+    UINT value;
+    BOOL isSigned;
+    const char* text;
+    bool told;
+  };
+  static constexpr Case kCases[] = {
+      {kUpper, 0, FALSE, "0", true},
+      {kUpper, 0, FALSE, "0", false},
+      {kUpper, 0, TRUE, "0", false},  // the same text either way
+      {kNarrow, 4294967295u, FALSE, "4294967295", true},
+      {kUpper, 1, FALSE, "1", true},
+      {kNarrow, 4294967295u, TRUE, "-1", true},
+      {kNarrow, 0x80000000u, TRUE, "-2147483648", true},
+      {kNarrow, 0x80000000u, FALSE, "2147483648", true},
+      {kNarrow, 0x7FFFFFFFu, TRUE, "2147483647", true},
+      {kNarrow, 0x7FFFFFFFu, FALSE, "2147483647", false},
+      {kUpper, 10, FALSE, "10", true},
+      {kUpper, 10, FALSE, "10", false},
+  };
+  std::vector<int> expected;
+  Run([&](HWND d) {
+    frontEnd_.ClearRecords();
+    for (const Case& c : kCases) {
+      EXPECT_TRUE(SetDlgItemInt(d, c.id, c.value, c.isSigned));
+      EXPECT_EQ(S::Text(d, c.id), c.text) << c.value;
+      if (c.told) expected.push_back(c.id);
+    }
+    EXPECT_EQ(frontEnd_.changes(), expected);
+    // A text set again as it is tells nothing; so does an empty one over
+    // an empty one, null standing for empty.
+    EXPECT_TRUE(SetDlgItemText(d, kNarrow, ""));
+    frontEnd_.ClearRecords();
+    EXPECT_TRUE(SetDlgItemText(d, kUpper, "10"));
+    EXPECT_TRUE(SetDlgItemText(d, kReadOnly, "ro"));
+    EXPECT_TRUE(SetDlgItemText(d, kNarrow, ""));
+    EXPECT_TRUE(SetDlgItemText(d, kNarrow, nullptr));
+    EXPECT_TRUE(frontEnd_.changes().empty());
+    EXPECT_TRUE(SetDlgItemText(d, kReadOnly, nullptr));
+    EXPECT_EQ(S::Text(d, kReadOnly), "");
+    EXPECT_EQ(frontEnd_.changes(), std::vector<int>{kReadOnly});
+    EXPECT_FALSE(SetDlgItemInt(d, 999, 1, FALSE));
+  });
 }
 
 }  // namespace
