@@ -12,6 +12,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -100,15 +103,162 @@ struct Remembered {
   unsigned long seenAt = 0;  // Memory::writeClock when it was looked up
 };
 
-// Names looked up by a view of them, so that a look-up builds no key.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>()(name);
+// A name's hash, eight bytes at a time: a run asks for the same few
+// hundred names a hundred thousand times, and a byte-wise hash of each
+// cost more than the rest of the look-up. Reads overlap at the end instead
+// of stepping through a tail byte by byte.
+std::uint64_t Load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+std::uint64_t Load4(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+  h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+[[gnu::always_inline]] inline std::uint64_t HashName(std::string_view name) {
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t h = 0x243F6A8885A308D3ull ^ n;
+  if (n >= 8) {
+    for (; n > 8; n -= 8, p += 8) h = Mix(h, Load8(p));
+    h = Mix(h, Load8(p + n - 8));
+  } else if (n >= 4) {
+    h = Mix(h, Load4(p) << 32 | Load4(p + n - 4));
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) {
+      return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
+    };
+    h = Mix(h, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
   }
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 31);
+}
+
+// Whether two names of one length n are the same bytes, compared as the
+// hash reads them: a name whose hash matched is almost always the same.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (; n > 8; n -= 8, a += 8, b += 8)
+      if (Load8(a) != Load8(b)) return false;
+    return Load8(a + n - 8) == Load8(b + n - 8);
+  }
+  if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The remembered names of one directory: the entries side by side in one
+// vector (no allocation of a node each) and an open-addressed table of
+// their places, probed by a hash taken of the name as given (no key
+// built). A name is compared only where its hash matches. Entries move
+// when one is forgotten or the vector grows, so a reference to one holds
+// only until the table next changes.
+class RememberedNames {
+ public:
+  struct Entry {
+    std::uint64_t hash;
+    std::string name;
+    Remembered seen;
+  };
+
+  // The entry of that name, or nullptr.
+  Entry* Find(std::string_view name) {
+    if (entries_.empty()) return nullptr;
+    const std::uint64_t hash = HashName(name);
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const std::uint32_t place = slots_[at];
+      if (place == 0) return nullptr;
+      Entry& e = entries_[place - 1];
+      if (e.hash == hash && e.name.size() == name.size() &&
+          SameBytes(e.name.data(), name.data(), name.size()))
+        return &e;
+    }
+  }
+
+  // The entry of that name, made with an empty answer when there was none
+  // (*added tells which).
+  Entry& Insert(std::string_view name, bool* added) {
+    if (Entry* e = Find(name)) {
+      *added = false;
+      return *e;
+    }
+    *added = true;
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::uint64_t hash = HashName(name);
+    entries_.push_back(Entry{hash, std::string(name), Remembered{}});
+    Place(hash, static_cast<std::uint32_t>(entries_.size()));
+    return entries_.back();
+  }
+
+  // Whether there was an entry of that name to forget.
+  bool Erase(std::string_view name) {
+    if (entries_.empty()) return false;
+    const std::uint64_t hash = HashName(name);
+    std::size_t at = hash & mask_;
+    for (;; at = (at + 1) & mask_) {
+      const std::uint32_t place = slots_[at];
+      if (place == 0) return false;
+      const Entry& e = entries_[place - 1];
+      if (e.hash == hash && std::string_view(e.name) == name) break;
+    }
+    const std::uint32_t gone = slots_[at];
+    // The slots after it that probed past it move back into the hole, so
+    // that no look-up stops short of its entry.
+    for (std::size_t next = (at + 1) & mask_;; next = (next + 1) & mask_) {
+      const std::uint32_t place = slots_[next];
+      if (place == 0) break;
+      const std::size_t home = entries_[place - 1].hash & mask_;
+      if (((next - home) & mask_) >= ((next - at) & mask_)) {
+        slots_[at] = place;
+        at = next;
+      }
+    }
+    slots_[at] = 0;
+    // The last entry takes the place of the one forgotten.
+    const auto last = static_cast<std::uint32_t>(entries_.size());
+    if (gone != last) {
+      *SlotOf(entries_.back().hash, last) = gone;
+      entries_[gone - 1] = std::move(entries_.back());
+    }
+    entries_.pop_back();
+    return true;
+  }
+
+  void Clear() {
+    entries_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0u);
+  }
+
+ private:
+  void Place(std::uint64_t hash, std::uint32_t place) {
+    std::size_t at = hash & mask_;
+    while (slots_[at] != 0) at = (at + 1) & mask_;
+    slots_[at] = place;
+  }
+  std::uint32_t* SlotOf(std::uint64_t hash, std::uint32_t place) {
+    std::size_t at = hash & mask_;
+    while (slots_[at] != place) at = (at + 1) & mask_;
+    return &slots_[at];
+  }
+  void Grow() {
+    const std::size_t size = std::max<std::size_t>(16, slots_.size() * 2);
+    slots_.assign(size, 0u);
+    mask_ = size - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      Place(entries_[i].hash, static_cast<std::uint32_t>(i + 1));
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // place in entries_ + 1; 0 for none
+  std::size_t mask_ = 0;
 };
-using RememberedNames =
-    std::unordered_map<std::string, Remembered, NameHash, std::equal_to<>>;
 
 // More names than this are forgotten wholesale.
 constexpr std::size_t MaxRemembered = 65536;
@@ -132,8 +282,10 @@ struct Memory {
   std::size_t count = 0;  // names in byDirectory
   // The files written while look-ups are remembered, each with the
   // writeClock of its last write: what was found of it before is looked up
-  // again.
+  // again. writtenBits has the bit of each one's WrittenBit, so that most
+  // answers (of files never written) are told apart without a look in it.
   std::unordered_map<DirKey, unsigned long, DirKeyHash> written;
+  std::uint64_t writtenBits = 0;
   unsigned long writeClock = 0;
   // Where to find the answers a create or delete of the program's own may
   // change, so that forgetting them costs no walk over all: the names found
@@ -158,13 +310,13 @@ void Forget() {
   memory.count = 0;
   memory.here = nullptr;
   memory.written.clear();
+  memory.writtenBits = 0;
   memory.cwdKnown = false;
   memory.cwdTextKnown = false;
   memory.driveKnown = false;
 }
 
-bool KnowCurrentDirectory() {
-  if (memory.cwdKnown) return true;
+[[gnu::noinline]] bool LearnCurrentDirectory() {
   struct stat st;
   if (sys::Stat(".", &st) != 0) return false;
   memory.cwd = DirKey{st.st_dev, st.st_ino};
@@ -173,8 +325,15 @@ bool KnowCurrentDirectory() {
   return true;
 }
 
+bool KnowCurrentDirectory() { return memory.cwdKnown || LearnCurrentDirectory(); }
+
+std::uint64_t WrittenBit(dev_t device, ino_t inode) {
+  return std::uint64_t{1} << ((static_cast<std::uint64_t>(inode) ^ static_cast<std::uint64_t>(device)) & 63);
+}
+
 bool WrittenSince(const Remembered& seen) {
-  if (!seen.found || memory.written.empty()) return false;
+  if (!seen.found || (memory.writtenBits & WrittenBit(seen.st.st_dev, seen.st.st_ino)) == 0)
+    return false;
   auto it = memory.written.find(DirKey{seen.st.st_dev, seen.st.st_ino});
   return it != memory.written.end() && it->second > seen.seenAt;
 }
@@ -694,13 +853,18 @@ bool ResolveNow(std::string_view name, std::string* out, struct stat* st, bool* 
 }
 
 const Remembered& Remember(std::string_view name);
+[[gnu::noinline]] const Remembered& LookUpAndRemember(std::string_view name);
 
 // A name whose directory met while look-ups are remembered, and whose last part that
 // directory's listing does not hold in any case, is missing: found without
 // a call, with the path Resolve would give it.
 bool KnownMissing(std::string_view name, Remembered* now) {
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash == std::string_view::npos) return false;
+  // The last separator, looked for by hand: find_last_of with a set of two
+  // calls memchr once for each byte it passes.
+  std::size_t slash = name.size();
+  while (slash > 0 && !IsSeparator(name[slash - 1])) --slash;
+  if (slash == 0) return false;
+  --slash;
   const std::string_view part = name.substr(slash + 1);
   if (part.empty() || IsDotName(part)) return false;
   const Remembered& parent = Remember(name.substr(0, slash + 1));
@@ -718,39 +882,47 @@ bool KnownMissing(std::string_view name, Remembered* now) {
 // What Resolve finds for the name while look-ups are remembered, looked up now only when
 // it is not remembered or the file it found has been written since.
 const Remembered& Remember(std::string_view name) {
+  RememberedNames::Entry* known = memory.here->Find(name);
+  if (known != nullptr && !WrittenSince(known->seen)) return known->seen;
+  return LookUpAndRemember(name);
+}
+
+const Remembered& LookUpAndRemember(std::string_view name) {
   RememberedNames& names = *memory.here;
-  auto it = names.find(name);
-  if (it != names.end() && !WrittenSince(it->second)) return it->second;
   // A name looked up again after a write keeps its place in the indexes
-  // below when its answer stays of the same kind and path.
-  const bool again = it != names.end();
-  const bool wasUnsettled = again && (!it->second.found || S_ISDIR(it->second.st.st_mode));
-  const std::string before = again ? it->second.path : std::string();
+  // below when its answer stays of the same kind and path. (The entry may
+  // move while a parent is looked up: what it said is taken first.)
+  const RememberedNames::Entry* it = names.Find(name);
+  const bool again = it != nullptr;
+  const bool wasUnsettled = again && (!it->seen.found || S_ISDIR(it->seen.st.st_mode));
+  const std::string before = again ? it->seen.path : std::string();
   Remembered now;
   now.seenAt = memory.writeClock;
   if (!KnownMissing(name, &now)) now.ok = ResolveNow(name, &now.path, &now.st, &now.found);
   if (memory.count >= MaxRemembered) {
     // Wholesale, but the current directory's map stays where it is.
-    for (auto& [dir, others] : memory.byDirectory) others.clear();
+    for (auto& [dir, others] : memory.byDirectory) others.Clear();
     memory.unsettled.clear();
     memory.byLastPart.clear();
     memory.count = 0;
   }
-  auto [slot, added] = names.insert_or_assign(std::string(name), std::move(now));
+  bool added = false;
+  RememberedNames::Entry& slot = names.Insert(name, &added);
+  slot.seen = std::move(now);
   if (added) ++memory.count;
-  const Remembered& seen = slot->second;
+  const Remembered& seen = slot.seen;
   const bool unsettled = !seen.found || S_ISDIR(seen.st.st_mode);
   const bool placed = again && !added && unsettled == wasUnsettled && seen.path == before;
   if (seen.ok && !placed) {
     if (unsettled) {
-      memory.unsettled.emplace_back(memory.cwd, slot->first);
+      memory.unsettled.emplace_back(memory.cwd, slot.name);
     } else {
       std::string_view last = seen.path;
       if (const std::size_t cut = last.find_last_of('/'); cut != std::string_view::npos)
         last.remove_prefix(cut + 1);
       std::string folded(last);
       for (char& c : folded) c = FoldAscii(c);
-      memory.byLastPart[std::move(folded)].emplace_back(memory.cwd, slot->first);
+      memory.byLastPart[std::move(folded)].emplace_back(memory.cwd, slot.name);
     }
   }
   return seen;
@@ -771,11 +943,17 @@ bool Resolve(std::string_view name, std::string* out, struct stat* st, bool* fou
   return Answer(seen, st, found);
 }
 
+namespace {
+
+[[gnu::noinline]] bool StatusNow(std::string_view name, struct stat* st, bool* found) {
+  std::string path;
+  return ResolveNow(name, &path, st, found) && !path.empty();
+}
+
+}  // namespace
+
 bool Status(std::string_view name, struct stat* st, bool* found) {
-  if (!Remembering() || !KnowCurrentDirectory()) {
-    std::string path;
-    return ResolveNow(name, &path, st, found) && !path.empty();
-  }
+  if (!Remembering() || !KnowCurrentDirectory()) return StatusNow(name, st, found);
   const Remembered& seen = Remember(name);
   return Answer(seen, st, found) && !seen.path.empty();
 }
@@ -863,7 +1041,7 @@ namespace {
 
 void ForgetKey(const std::pair<DirKey, std::string>& key) {
   auto dir = memory.byDirectory.find(key.first);
-  if (dir != memory.byDirectory.end() && dir->second.erase(key.second) != 0) --memory.count;
+  if (dir != memory.byDirectory.end() && dir->second.Erase(key.second)) --memory.count;
 }
 
 // The program itself created or removed path: of what is remembered, only
@@ -951,6 +1129,7 @@ void NoteRemoved(const std::string& path, const CreateMark& mark) {
 void NoteFileWritten(dev_t device, ino_t inode) {
   if (!Holding()) return;
   memory.written[DirKey{device, inode}] = ++memory.writeClock;
+  memory.writtenBits |= WrittenBit(device, inode);
 }
 
 // Nobody answers the boxes of an unattended program, so no one can change

@@ -233,5 +233,65 @@ TEST_F(RememberLookupsTest, TheProgramsOwnCreateOrDeleteForgetsOnlyWhatItCanChan
   }
 }
 
+// Thousands of names in one run, of every length and in two spellings,
+// half of them missing: each is answered as a look-up outside the run
+// answers it, and the program's own deletes, which forget the missing
+// names and the files deleted by the hundred, leave every other file's
+// answer standing and reachable.
+TEST_F(RememberLookupsTest, ManyNamesStayAnsweredWhileSomeAreForgotten) {
+  mkdir((dir_ / "many").c_str(), 0755);
+  struct Name {
+    std::string name;
+    bool exists;
+    bool deleted = false;
+  };
+  std::vector<Name> all;
+  for (int i = 0; i < 1200; ++i) {
+    // Lengths from 1 to about 45 bytes; the same stem in lower and upper case.
+    std::string stem = i < 36 ? std::string(static_cast<std::size_t>(i + 1), 'k')
+                              : std::to_string(i) + std::string(static_cast<std::size_t>(i % 41),
+                                                                'x');
+    const bool exists = i % 2 == 0;
+    if (exists) WriteFile(dir_ / ("many/" + stem), "");
+    all.push_back({dir_ / ("many/" + stem), exists});
+    for (char& c : stem) c = static_cast<char>(c == 'x' ? 'X' : c == 'k' ? 'K' : c);
+    all.push_back({dir_ / ("many/" + stem), exists});
+  }
+  auto check = [&](const char* when) {
+    for (const Name& n : all) {
+      std::string path;
+      struct stat st;
+      bool found = !n.exists;
+      ASSERT_TRUE(names::Resolve(n.name, &path, &st, &found)) << n.name << ' ' << when;
+      EXPECT_EQ(found, n.exists && !n.deleted) << n.name << ' ' << when;
+      if (found) {
+        EXPECT_EQ(st.st_size, 0) << n.name << ' ' << when;
+      }
+    }
+  };
+
+  names::RememberLookups remember;
+  check("first look");
+  const unsigned long looked = Resolutions();
+  check("second look");
+  EXPECT_EQ(Resolutions(), looked) << "a name looked up twice";
+
+  // One stem in 50 goes, by the program's own delete: each delete forgets
+  // the missing names and both spellings of the file deleted.
+  for (std::size_t i = 0; i < all.size(); i += 100) {
+    ASSERT_TRUE(all[i].exists);
+    ASSERT_EQ(OpenFile(all[i].name.c_str(), OF_DELETE), 1) << all[i].name;
+    all[i].deleted = all[i + 1].deleted = true;
+  }
+  check("after the deletes");
+  const unsigned long before = Resolutions();
+  for (const Name& n : all) {
+    if (n.exists && !n.deleted) {
+      EXPECT_TRUE(Exists(n.name)) << n.name;
+    }
+  }
+  EXPECT_EQ(Resolutions(), before) << "a file's answer that no delete could change was lost";
+}
+
 }  // namespace
 }  // namespace win
