@@ -14,6 +14,7 @@
 #include "verifier/frameindex/document_source.h"
 #include "verifier/frameindex/frame_labels.h"
 #include "verifier/frameindex/frame_numbers.h"
+#include "verifier/frameindex/frame_skim.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
 #include "verifier/frameindex/scanner_state_keeper.h"
@@ -96,10 +97,38 @@ int CompareLabels(const void* a, const void* b) {
 
 namespace {
 
+// Stores the skim's records as the scanner's search would have, the block
+// grown at the same counts.
+int StoreSkimmedFrames(const SkimmedFrames& skim) {
+  int n = 0;
+  for (const FrameIndexRecord& record : skim.records) {
+    frameIndex.FrameIndex[n] = record;
+    ++n;
+    if (n == frameIndex.FrameIndexCapacity && !GrowFrameIndex()) return -1;
+  }
+  return n;
+}
+
 // Stores the records of the FRAME tags of text in document order. Returns
-// their count, or -1 when the block cannot grow past a full 100.
+// their count, or -1 when the block cannot grow past a full 100. A text the
+// skim reads through holds no markup the scanner would complain of, and
+// the search would leave nothing but the records and its cursor: the skim
+// gives both. Any other text is read by the scanner, warnings and all.
 int CollectFrames(const char* text) {
   ScannerStateKeeper keeper;
+  const std::size_t length = text == document.DocumentText
+                                 ? document.DocumentLength
+                                 : std::strlen(text);
+  SkimmedFrames skim;
+  try {
+    skim = SkimFramesOf(text, length, CapacityLimit);
+  } catch (const std::bad_alloc&) {
+    skim.plain = false;  // the scanner needs no memory of its own
+  }
+  if (skim.plain) {
+    scanner::scan.ScanPosition = text + skim.end;
+    return StoreSkimmedFrames(skim);
+  }
   scanner::scan.ScanPosition = text;
   int n = 0;
   while (const scanner::Table* tag = scanner::FindStartTag(scanner::scan.ScanPosition, "FRAME")) {
