@@ -1,7 +1,9 @@
 // Which stored record holds each label, so that a label look-up costs a
 // probe or two instead of a binary search whose steps each miss the cache.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "verifier/frameindex/frameindex.h"
@@ -24,8 +26,15 @@ static_assert(sizeof(FrameLabelSlot) == 16);
 // run of equal labels is entered: that is the record the search returns.
 // Indexes, not addresses, so that the slots of an index serve every copy
 // of its records.
+//
+// The slots are had zeroed from the allocator, which gives a large block
+// as fresh pages: an empty table costs nothing to clear.
+struct FreeFrameLabelSlots {
+  void operator()(FrameLabelSlot* slot) const { std::free(slot); }
+};
+using FrameLabelSlotBlock = std::unique_ptr<FrameLabelSlot[], FreeFrameLabelSlots>;
 struct FrameLabelSlots {
-  std::unique_ptr<FrameLabelSlot[]> slot;
+  FrameLabelSlotBlock slot;
   int size = 0;
 };
 
@@ -36,6 +45,19 @@ struct FrameLabelSlots {
 FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count,
                                       int compareLength);
 
+// The bytes slots of count records take, as DeriveFrameLabelSlots makes them.
+inline std::size_t FrameLabelSlotBytes(int count) {
+  return count > 0 ? 2 * static_cast<std::size_t>(count) * sizeof(FrameLabelSlot) : 0;
+}
+
+// The record SearchRecords would return for key (CompareLabels over
+// compareLength bytes) among the records that slot (size slots, not
+// empty) was derived from, or nullptr; with fold, for key with its ASCII
+// letters in upper case, as FindFrame looks a reference up.
+const FrameIndexRecord* FindLabelInSlots(const FrameLabelSlot* slot, int size,
+                                         const FrameIndexRecord* records, int compareLength,
+                                         const char* key, bool fold);
+
 // The table FindFrame asks, valid only while the records it names are the
 // ones asked about (same address, count and LabelCompareLength). Its slots
 // are its own (derived for the FrameIndex block) or those a kept document
@@ -45,8 +67,13 @@ FrameLabelSlots DeriveFrameLabelSlots(const FrameIndexRecord* records, int count
 // load which looks nothing up pays nothing for it. Records for which no
 // slots could be had are remembered as tried (slot stays nullptr), so that
 // they are not derived again at every look-up.
+//
+// Every code that writes records in place (a build, a read of an index
+// file, the growth of the block) or frees them forgets the table first, so
+// the address and count it names stand for the very records it was made
+// from, and a look-up need check no more than those.
 struct FrameLabelTable {
-  std::unique_ptr<FrameLabelSlot[]> owned;
+  FrameLabelSlotBlock owned;
   const FrameLabelSlot* slot = nullptr;
   int size = 0;
   const FrameIndexRecord* records = nullptr;
@@ -66,13 +93,18 @@ void UseFrameLabelSlots(const FrameLabelSlots& slots, const FrameIndexRecord* re
                         int compareLength);
 // True when a table was derived for count records at records under the
 // current LabelCompareLength, or tried and none could be had.
-bool FrameLabelTableTried(const FrameIndexRecord* records, int count);
+inline bool FrameLabelTableTried(const FrameIndexRecord* records, int count) {
+  return records != nullptr && records == frameLabels.records && count == frameLabels.count &&
+         frameIndex.LabelCompareLength == frameLabels.compareLength;
+}
 // Drops the table; to be called before the records change.
 void ForgetFrameLabelTable();
 
 // True when the table answers for count records at records under the
 // current LabelCompareLength.
-bool FrameLabelTableDescribes(const FrameIndexRecord* records, int count);
+inline bool FrameLabelTableDescribes(const FrameIndexRecord* records, int count) {
+  return frameLabels.slot != nullptr && FrameLabelTableTried(records, count);
+}
 // The record SearchRecords would return for key (CompareLabels against the
 // described records), or nullptr; only while FrameLabelTableDescribes them.
 const FrameIndexRecord* FindLabelInTable(const char* key);

@@ -162,6 +162,44 @@ TEST_F(FrameLabels, TheTableAnswersAsTheSearchOverSortedRecordsAndOnlyThere) {
   }
 }
 
+// Labels that end just before, at and just past a word's edge and the
+// slot's head, and keys that differ from them in their last byte, by one
+// byte more or less, or in case: where a cut is masked or a head ends, the
+// table and the search must still agree.
+TEST_F(FrameLabels, LabelsEndingAroundWordAndHeadEdgesAnswerAsTheSearch) {
+  const std::string stem = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz!#$%&";
+  const int lengths[] = {1, 4, 7, 8, 9, 11, 12, 13, 15, 16, 17, 19, 20, 21, 24, 25, 63, 64, 65};
+  for (int compareLength : {12, 13, 20, 64, 65}) {
+    SCOPED_TRACE(compareLength);
+    frameIndex.LabelCompareLength = compareLength;
+    std::vector<FrameIndexRecord> records;
+    std::vector<std::string> keys;
+    for (int length : lengths) {
+      // A label fills its field without a NUL only at the full field.
+      if (length > LabelLimit && compareLength != LabelLimit + 1) continue;
+      const std::string label = Upper(stem.substr(0, static_cast<std::size_t>(length)));
+      std::string changed = label;
+      changed.back() = '~';
+      records.push_back(Labelled(label));
+      records.push_back(Labelled(changed));
+      std::string lower = label;
+      lower.back() = static_cast<char>(lower.back() | 0x20);
+      keys.insert(keys.end(), {label, changed, label.substr(0, label.size() - 1), label + "A",
+                               label + "~", lower, label.substr(0, label.size() - 1) + "}"});
+    }
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+      return CompareLabels(a.label, b.label) < 0;
+    });
+    Describe(records);
+    ASSERT_TRUE(FrameLabelTableDescribes(records.data(), static_cast<int>(records.size())));
+    for (const std::string& key : keys) {
+      const FrameIndexRecord* expected = Searched(key, records);
+      EXPECT_EQ(Find(key, records), expected != nullptr ? 1 : 0) << '"' << key << '"';
+      EXPECT_EQ(FindLabelInTable(Upper(key).c_str()), expected) << '"' << key << '"';
+    }
+  }
+}
+
 // Past its field a label without a NUL would be compared with the bytes
 // behind it; no table stands for that.
 TEST_F(FrameLabels, NoTableForALabelWithoutItsNulWhereTheComparisonRunsPastTheField) {

@@ -6,6 +6,7 @@
 #include "verifier/support/support.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frame_labels.h"
+#include "verifier/frameindex/frame_lookup.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 
@@ -31,46 +32,87 @@ int ReferenceNumber(const char* p) {
   return static_cast<std::int16_t>(value);
 }
 
-}  // namespace
-
-// The first record, in stored order, whose number + 1 is n. For the current
-// index the by-number table answers; a found slot is checked against its
-// record, so a table that no longer fits the records falls back to the walk.
-const FrameIndexRecord* GetFrameRecord(const FrameIndexRecord* index, int count, int n) {
-  if (index == nullptr || count <= 0) return nullptr;
-  if (index == frameNumbers.records && count == frameNumbers.count) {
-    const long long at = static_cast<long long>(n) - 1 - frameNumbers.first;
-    if (at < 0 || at >= frameNumbers.size) return nullptr;
-    const std::int32_t i = frameNumbers.slot[at];
-    if (i < 0) return nullptr;
-    if (index[i].number + 1 == n) return &index[i];
-  }
+// By slots made from these very records: a found slot is checked against
+// its record all the same, and one that does not fit falls back to the walk.
+const FrameIndexRecord* ByNumber(const std::int32_t* slot, int first, int size,
+                                 const FrameIndexRecord* index, int count, int n) {
+  const long long at = static_cast<long long>(n) - 1 - first;
+  if (at < 0 || at >= size) return nullptr;
+  const std::int32_t i = slot[at];
+  if (i < 0) return nullptr;
+  if (index[i].number + 1 == n) return &index[i];
   return WalkForNumber(index, count, n);
 }
 
-// A reference starting with '#' is a frame number and never a label. The
-// label table answers only for the records it was derived from, which were
-// in order; any other records get the search, and so the same answer.
-int FindFrame(const char* reference, const FrameIndexRecord* index, int count) {
-  if (reference == nullptr) return 0;
-  if (reference[0] == '#')
-    return GetFrameRecord(index, count, ReferenceNumber(reference + 1)) != nullptr ? 1 : 0;
-  if (!FrameLabelTableDescribes(index, count)) PrepareFrameLabelTable(index, count);
-  if (FrameLabelTableDescribes(index, count)) {
-    // The table looks at no more than a field and one byte of a key (a
-    // longer key matches nothing), so that much, folded, stands for it.
-    char key[LabelLimit + 3];
-    int n = 0;
-    for (; n < LabelLimit + 2 && reference[n] != '\0'; ++n) key[n] = app::UpperAscii(reference[n]);
-    key[n] = '\0';
-    return FindLabelInTable(key) != nullptr ? 1 : 0;
-  }
+// The search, as for records without a table, over the current
+// LabelCompareLength.
+int SearchForLabel(const char* reference, const FrameIndexRecord* index, int count) {
   std::string key(reference);
   app::UpperCaseInPlace(key.data());
   return SearchRecords(key.c_str(), index, count < 0 ? 0 : static_cast<win::DWORD>(count),
                        RecordSize, CompareLabels) != nullptr
              ? 1
              : 0;
+}
+
+}  // namespace
+
+// The first record, in stored order, whose number + 1 is n. For the current
+// index the by-number table answers.
+const FrameIndexRecord* GetFrameRecord(const FrameIndexRecord* index, int count, int n) {
+  if (index == nullptr || count <= 0) return nullptr;
+  if (index == frameNumbers.records && count == frameNumbers.count)
+    return ByNumber(frameNumbers.slot, frameNumbers.first, frameNumbers.size, index, count, n);
+  return WalkForNumber(index, count, n);
+}
+
+const FrameIndexRecord* FindNumberInSlots(const FrameNumberSlots& numbers,
+                                          const FrameIndexRecord* records, int count, int n) {
+  if (records == nullptr || count <= 0) return nullptr;
+  if (numbers.slot) return ByNumber(numbers.slot.get(), numbers.first, numbers.size, records, count, n);
+  return WalkForNumber(records, count, n);
+}
+
+// A reference starting with '#' is a frame number and never a label. The
+// label table answers only for the records it was derived from, which were
+// in order; any other records get the search, and so the same answer. The
+// table of the records asked about is looked for once: the common case,
+// the current index with its table made, costs that one check.
+int FindFrame(const char* reference, const FrameIndexRecord* index, int count) {
+  if (reference == nullptr) return 0;
+  if (reference[0] == '#')
+    return GetFrameRecord(index, count, ReferenceNumber(reference + 1)) != nullptr ? 1 : 0;
+  if (!FrameLabelTableTried(index, count)) {
+    PrepareFrameLabelTable(index, count);
+    if (!FrameLabelTableTried(index, count)) return SearchForLabel(reference, index, count);
+  }
+  if (frameLabels.slot == nullptr) return SearchForLabel(reference, index, count);
+  return FindLabelInSlots(frameLabels.slot, frameLabels.size, index, frameLabels.compareLength,
+                          reference, true) != nullptr
+             ? 1
+             : 0;
+}
+
+// CompareLabels reads the current LabelCompareLength: for the moment of a
+// search it is the records' own.
+int FindFrameWithSlots(const char* reference, const FrameIndexRecord* records, int count,
+                       int compareLength, const FrameNumberSlots& numbers,
+                       const FrameLabelSlots& labels) {
+  if (reference == nullptr) return 0;
+  if (reference[0] == '#')
+    return FindNumberInSlots(numbers, records, count, ReferenceNumber(reference + 1)) != nullptr
+               ? 1
+               : 0;
+  if (labels.slot && records != nullptr && count > 0)
+    return FindLabelInSlots(labels.slot.get(), labels.size, records, compareLength, reference,
+                            true) != nullptr
+               ? 1
+               : 0;
+  const int current = frameIndex.LabelCompareLength;
+  frameIndex.LabelCompareLength = compareLength;
+  const int found = SearchForLabel(reference, records, count);
+  frameIndex.LabelCompareLength = current;
+  return found;
 }
 
 // Among equal records the first is returned: the search steps back from the

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "verifier/frameindex/frame_labels.h"
+#include "verifier/frameindex/frame_lookup.h"
 #include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
@@ -66,6 +68,45 @@ TEST_F(FrameLookup, ReferencesByNumberAndByLabel) {
       {Label64.substr(0, 63), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.reference), c.found) << '"' << c.reference << '"';
+}
+
+// Slots derived from a copy of the records answer for the copy as the
+// current index answers, and so do no slots at all (a walk and a search);
+// labels are compared over the records' own length, and the current one
+// is left as it was.
+TEST_F(FrameLookup, SlotsOfACopyAnswerAsTheCurrentIndexDoes) {
+  LoadTwelve();
+  const std::vector<FrameIndexRecord> copy(frameIndex.FrameIndex, frameIndex.FrameIndex + 12);
+  const FrameNumberSlots numbers = DeriveFrameNumberSlots(copy.data(), 12);
+  const FrameLabelSlots labels = DeriveFrameLabelSlots(copy.data(), 12, LabelLimit);
+  ASSERT_TRUE(numbers.slot && labels.slot);
+  const FrameNumberSlots noNumbers;
+  const FrameLabelSlots noLabels;
+  int found = 0;
+  for (const std::string& reference :
+       {std::string("#1"), std::string("#12"), std::string("#13"), std::string("#0"),
+        std::string("#65548"), std::string("intro"), std::string("INTR"), std::string("m-1"),
+        std::string(""), Label64 + "x", Label64.substr(0, 63), std::string("nowhere")}) {
+    const int expected = Find(reference);
+    found += expected;
+    EXPECT_EQ(FindFrameWithSlots(reference.c_str(), copy.data(), 12, LabelLimit, numbers, labels),
+              expected)
+        << '"' << reference << '"';
+    EXPECT_EQ(
+        FindFrameWithSlots(reference.c_str(), copy.data(), 12, LabelLimit, noNumbers, noLabels),
+        expected)
+        << '"' << reference << '"';
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 12);
+
+  frameIndex.LabelCompareLength = 3;
+  EXPECT_EQ(FindFrameWithSlots("Intrxx", copy.data(), 12, LabelLimit, numbers, labels), 0);
+  EXPECT_EQ(FindFrameWithSlots("Intrxx", copy.data(), 12, LabelLimit, noNumbers, noLabels), 0);
+  EXPECT_EQ(FindFrameWithSlots("Intro", copy.data(), 12, LabelLimit, noNumbers, noLabels), 1);
+  EXPECT_EQ(FindFrameWithSlots("Intrxx", copy.data(), 12, 4, noNumbers, noLabels), 1);
+  EXPECT_EQ(frameIndex.LabelCompareLength, 3);
+  frameIndex.LabelCompareLength = LabelLimit;
 }
 
 TEST_F(FrameLookup, EmptyReferenceNeedsAFrameWithoutALabel) {

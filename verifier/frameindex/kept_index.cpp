@@ -4,11 +4,15 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/names.h"
 #include "verifier/frameindex/document_source.h"
+#include "verifier/frameindex/frame_lookup.h"
+#include "verifier/frameindex/index_directory.h"
 #include "verifier/support/support.h"
 
 namespace frameindex {
@@ -30,14 +34,25 @@ struct FileKeyHash {
 // Past this many bytes of records everything is forgotten at once: the
 // kept indexes only save loads, so forgetting is always safe.
 constexpr std::size_t KeptRecordBytesLimit = 32u << 20;
+// The number and label slots of the kept indexes take no more than this
+// together; past it the indexes that have none yet are walked and
+// searched, as without memory for them.
+constexpr std::size_t KeptSlotBytesLimit = 16u << 20;
 
 struct KeptIndexes {
   std::unordered_map<FileKey, KeptIndex, FileKeyHash> byFile;
   std::size_t recordBytes = 0;
+  std::size_t slotBytes = 0;
 };
 KeptIndexes kept;
 
 FileKey KeyOf(const FileStamp& stamp) { return FileKey{stamp.file.device, stamp.file.inode}; }
+
+std::size_t SlotBytesOf(const KeptIndex& index) {
+  return static_cast<std::size_t>(index.numbers.size) * sizeof(std::int32_t) +
+         (index.labels.slot ? static_cast<std::size_t>(index.labels.size) * sizeof(FrameLabelSlot)
+                            : 0);
+}
 
 bool SourceInUse() { return documentSource.overlay || documentSource.indexInMemory; }
 
@@ -59,39 +74,89 @@ std::string MakeFullName(const char* name) {
 // The full name is made from the name and the current directory's text
 // alone, without looking at any file, so an answer given before for the
 // same two is the answer now. A walk asks about the same few documents for
-// every reference into them; the files themselves are still stamped anew
-// each time.
+// every reference into them, and about the document being verified for
+// its reload: room for more than a run names keeps them all. The files
+// themselves are still stamped anew each time.
+//
+// The index file's name is made from the full name alone too while index
+// files lie beside their documents, and is then kept with the answer; in a
+// directory of their own it depends on how the name resolves on disk, and
+// is made anew each time.
 struct FullNameAnswer {
   std::string name;
   std::string directory;
   std::string full;
+  std::string indexName;  // while indexNameMade
+  bool indexNameMade = false;
 };
-constexpr unsigned FullNameAnswersKept = 4;
+constexpr unsigned FullNameAnswersKept = 16;
 FullNameAnswer fullNameAnswers[FullNameAnswersKept];
 unsigned fullNameAnswersMade = 0;
 
-const std::string& FullNameOf(const char* name) {
-  static const std::string none;
-  if (name == nullptr || *name == '\0') return none;
+bool Same(const std::string& known, std::string_view text) {
+  return known.size() == text.size() && std::memcmp(known.data(), text.data(), text.size()) == 0;
+}
+
+// The answer for name from the current directory, which lives until the
+// next call; nullptr for no name.
+FullNameAnswer* FullNameOf(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  const std::string_view asked(name);
   const std::string directory = win::CurrentDirectory();
   const unsigned filled =
       fullNameAnswersMade < FullNameAnswersKept ? fullNameAnswersMade : FullNameAnswersKept;
   for (unsigned i = 0; i < filled; ++i) {
-    const FullNameAnswer& answer = fullNameAnswers[i];
-    if (answer.name == name && answer.directory == directory) return answer.full;
+    FullNameAnswer& answer = fullNameAnswers[i];
+    if (Same(answer.name, asked) && Same(answer.directory, directory)) return &answer;
   }
   FullNameAnswer& answer = fullNameAnswers[fullNameAnswersMade++ % FullNameAnswersKept];
-  answer.name = name;
+  answer.name.assign(asked);
   answer.directory = directory;
   answer.full = MakeFullName(name);
-  return answer.full;
+  answer.indexNameMade = false;
+  return &answer;
 }
 
-// Whether the IDE file and the index file that fullName stands for now are
-// exactly ideFile and indexFile.
-bool SameFiles(const std::string& fullName, const FileStamp& ideFile, const FileStamp& indexFile) {
-  if (!ideFile.known || !(StampOf(fullName.c_str()) == ideFile)) return false;
-  return StampOf(IndexFileName(fullName.c_str()).c_str()) == indexFile;
+// IndexFileName(answer.full); scratch holds it when it cannot be kept.
+const std::string& IndexNameOf(FullNameAnswer& answer, std::string& scratch) {
+  if (!IndexDirectory().empty()) {
+    scratch = IndexFileName(answer.full.c_str());
+    return scratch;
+  }
+  if (!answer.indexNameMade) {
+    answer.indexName = IndexFileName(answer.full.c_str());
+    answer.indexNameMade = true;
+  }
+  return answer.indexName;
+}
+
+// Whether the IDE file and the index file that answer's full name stands
+// for now are exactly ideFile and indexFile.
+bool SameFiles(FullNameAnswer& answer, const FileStamp& ideFile, const FileStamp& indexFile) {
+  if (!ideFile.known || !(StampOf(answer.full.c_str()) == ideFile)) return false;
+  std::string scratch;
+  return StampOf(IndexNameOf(answer, scratch).c_str()) == indexFile;
+}
+
+// The slots FindFrame would use after a load of the document, derived at
+// the first look-up that needs them.
+void PrepareNumbers(const KeptIndex& index) {
+  if (index.numbersTried) return;
+  index.numbersTried = true;
+  FrameNumberSlots numbers = DeriveFrameNumberSlots(index.records.get(), index.count);
+  const std::size_t bytes = static_cast<std::size_t>(numbers.size) * sizeof(std::int32_t);
+  if (!numbers.slot || kept.slotBytes + bytes > KeptSlotBytesLimit) return;
+  index.numbers = std::move(numbers);
+  kept.slotBytes += bytes;
+}
+
+void PrepareLabels(const KeptIndex& index) {
+  if (index.labelsTried) return;
+  index.labelsTried = true;
+  const std::size_t bytes = FrameLabelSlotBytes(index.count);
+  if (kept.slotBytes + bytes > KeptSlotBytesLimit) return;
+  index.labels = DeriveFrameLabelSlots(index.records.get(), index.count, index.labelCompareLength);
+  if (index.labels.slot) kept.slotBytes += bytes;
 }
 
 }  // namespace
@@ -109,6 +174,7 @@ void KeepIndexOf(const CachedDocument& loaded) {
   auto old = kept.byFile.find(key);
   if (old != kept.byFile.end()) {
     kept.recordBytes -= static_cast<std::size_t>(old->second.count) * RecordSize;
+    kept.slotBytes -= SlotBytesOf(old->second);
     kept.byFile.erase(old);
   }
   if (kept.recordBytes + bytes > KeptRecordBytesLimit) ForgetKeptIndexes();
@@ -123,24 +189,25 @@ void KeepIndexOf(const CachedDocument& loaded) {
 
 const KeptIndex* KeptIndexFor(const char* name) {
   if (SourceInUse() || kept.byFile.empty()) return nullptr;
-  const std::string& full = FullNameOf(name);
-  if (full.empty()) return nullptr;
-  const FileStamp ideFile = StampOf(full.c_str());
+  FullNameAnswer* answer = FullNameOf(name);
+  if (answer == nullptr || answer->full.empty()) return nullptr;
+  const FileStamp ideFile = StampOf(answer->full.c_str());
   if (!ideFile.known) return nullptr;
   auto it = kept.byFile.find(KeyOf(ideFile));
   if (it == kept.byFile.end() || !(it->second.ideFile == ideFile)) return nullptr;
-  if (!(StampOf(IndexFileName(full.c_str()).c_str()) == it->second.indexFile)) return nullptr;
+  std::string scratch;
+  if (!(StampOf(IndexNameOf(*answer, scratch).c_str()) == it->second.indexFile)) return nullptr;
   return &it->second;
 }
 
-// FindFrame compares labels over the current LabelCompareLength: for the
-// moment of the lookup it is the kept index's, as after its load.
 int FindFrameInKeptIndex(const KeptIndex& index, const char* reference) {
-  const int current = frameIndex.LabelCompareLength;
-  frameIndex.LabelCompareLength = index.labelCompareLength;
-  const int found = FindFrame(reference, index.records.get(), index.count);
-  frameIndex.LabelCompareLength = current;
-  return found;
+  if (reference == nullptr) return 0;
+  if (reference[0] == '#')
+    PrepareNumbers(index);
+  else
+    PrepareLabels(index);
+  return FindFrameWithSlots(reference, index.records.get(), index.count, index.labelCompareLength,
+                            index.numbers, index.labels);
 }
 
 bool CurrentDocumentIs(const char* name) {
@@ -151,13 +218,15 @@ bool CurrentDocumentIs(const char* name) {
   if (frameIndex.FrameIndex != records || frameIndex.FrameCount != slot.count ||
       frameIndex.LabelCompareLength != slot.labelCompareLength)
     return false;
-  const std::string& full = FullNameOf(name);
-  return !full.empty() && SameFiles(full, slot.ideFile, slot.indexFile);
+  FullNameAnswer* answer = FullNameOf(name);
+  return answer != nullptr && !answer->full.empty() &&
+         SameFiles(*answer, slot.ideFile, slot.indexFile);
 }
 
 void ForgetKeptIndexes() {
   kept.byFile.clear();
   kept.recordBytes = 0;
+  kept.slotBytes = 0;
 }
 
 }  // namespace frameindex

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "verifier/frameindex/document_cache.h"
+#include "verifier/frameindex/frame_labels.h"
+#include "verifier/frameindex/frame_numbers.h"
 #include "verifier/frameindex/frameindex.h"
 
 namespace frameindex {
@@ -19,6 +21,14 @@ struct KeptIndex {
   std::unique_ptr<FrameIndexRecord[]> records;  // count records as read, nullptr for none
   std::int16_t count = 0;
   int labelCompareLength = LabelLimit;
+  // The number and label slots of the records, as the load made or would
+  // make them, derived at the first look-up of each kind (a document only
+  // kept pays nothing for them); empty when tried without memory for them,
+  // or, for the labels, when the records are not in order.
+  mutable FrameNumberSlots numbers;
+  mutable FrameLabelSlots labels;
+  mutable bool numbersTried = false;
+  mutable bool labelsTried = false;
 };
 
 // Records the index of a document that was just kept, replacing what was
