@@ -1,5 +1,6 @@
 // The frame index block and its build: the FRAME tags of a text, their
 // labels and places, sorted by label and written to the index file.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -233,10 +234,104 @@ int CompareKeys(const void* a, const void* b) {
   return CompareRecordLabelsFrom(x.record->label, y.record->label, KeyHead);
 }
 
-// Sorts the records by label. The sort moves whatever it sorts many times
-// over, so it sorts small keys and the records are then moved once; the
-// comparisons, and so the order, are those of a sort of the records
-// themselves, which is what is done without memory for the keys.
+// Puts keys in label order, equal labels in no particular order. The keys'
+// 16 bytes are sorted a byte at a time from the last, as numbers, passing
+// over the bytes in which all keys agree (labels mostly differ in a few);
+// keys alike in all 16 whose labels go on are then ordered by the rest.
+void SortKeysByLabel(SortKey* keys, std::size_t count) {
+  auto byLabel = [](const SortKey& a, const SortKey& b) { return CompareKeys(&a, &b) < 0; };
+  std::unique_ptr<SortKey[]> spare(new (std::nothrow) SortKey[count]);
+  if (!spare) {
+    std::sort(keys, keys + count, byLabel);
+    return;
+  }
+  constexpr int Bytes = 2 * 8;
+  auto digit = [](const SortKey& key, int pass) {
+    const std::uint64_t word = pass < 8 ? key.low : key.high;
+    return static_cast<unsigned>(word >> (8 * (pass % 8))) & 0xFF;
+  };
+  std::unique_ptr<std::uint32_t[]> counts(new (std::nothrow) std::uint32_t[Bytes * 256]());
+  if (!counts) {
+    std::sort(keys, keys + count, byLabel);
+    return;
+  }
+  // The bytes in which some keys differ: the others need neither counts
+  // nor a pass.
+  std::uint64_t allHigh = ~0ull, anyHigh = 0, allLow = ~0ull, anyLow = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    allHigh &= keys[i].high;
+    anyHigh |= keys[i].high;
+    allLow &= keys[i].low;
+    anyLow |= keys[i].low;
+  }
+  int passes[Bytes];
+  int used = 0;
+  for (int pass = 0; pass < Bytes; ++pass) {
+    const std::uint64_t differ = pass < 8 ? allLow ^ anyLow : allHigh ^ anyHigh;
+    if (((differ >> (8 * (pass % 8))) & 0xFF) != 0) passes[used++] = pass;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    for (int k = 0; k < used; ++k) ++counts[passes[k] * 256 + digit(keys[i], passes[k])];
+  SortKey* from = keys;
+  SortKey* to = spare.get();
+  for (int k = 0; k < used; ++k) {
+    const int pass = passes[k];
+    std::uint32_t* const c = &counts[pass * 256];
+    std::uint32_t at = 0;
+    for (int d = 0; d < 256; ++d) {
+      const std::uint32_t n = c[d];
+      c[d] = at;
+      at += n;
+    }
+    for (std::size_t i = 0; i < count; ++i) to[c[digit(from[i], pass)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::memcpy(keys, from, count * sizeof(SortKey));
+  for (std::size_t i = 0; i < count;) {
+    std::size_t j = i + 1;
+    while (j < count && keys[j].high == keys[i].high && keys[j].low == keys[i].low) ++j;
+    if (j - i > 1 && (keys[i].low & 0xFF) != KeyEnd) std::sort(keys + i, keys + j, byLabel);
+    i = j;
+  }
+}
+
+// Where the record sort leaves records whose labels are equal depends on
+// the whole run of its comparisons. It compares nothing but the labels'
+// order, so the same sort over the labels' ranks (equal labels, equal
+// ranks) makes the very same moves, each comparison one of two numbers.
+struct RankedPlace {
+  std::uint32_t rank;
+  std::uint32_t place;  // of the record before the sort
+};
+
+// Points keys, which hold the records in label order, at the order the
+// record sort gives; false without memory, nothing changed then.
+bool OrderEqualLabelsAsTheRecordSort(SortKey* keys, const FrameIndexRecord* records,
+                                     std::size_t count) {
+  std::unique_ptr<RankedPlace[]> ranked(new (std::nothrow) RankedPlace[count]);
+  if (!ranked) return false;
+  std::uint32_t rank = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && CompareKeys(&keys[i - 1], &keys[i]) != 0) ++rank;
+    const auto place = static_cast<std::uint32_t>(keys[i].record - records);
+    ranked[place] = RankedPlace{rank, place};
+  }
+  app::SortRecordsBy(ranked.get(), static_cast<win::DWORD>(count), sizeof(RankedPlace), 0,
+                     [](const void* a, const void* b) {
+                       const auto x = static_cast<const RankedPlace*>(a)->rank;
+                       const auto y = static_cast<const RankedPlace*>(b)->rank;
+                       return x < y ? -1 : x > y ? 1 : 0;
+                     });
+  for (std::size_t i = 0; i < count; ++i) keys[i].record = &records[ranked[i].place];
+  return true;
+}
+
+// Sorts the records by label, in the order the record sort of the records
+// themselves gives, which is what is done without memory for the keys.
+// Small keys are sorted and the records then moved once. Labels mostly
+// differ, and then their order alone is the record sort's, whatever sort
+// finds it; only where two are equal must the record sort's own moves be
+// followed.
 void SortByLabel(FrameIndexRecord* records, int n) {
   if (n < 2) return;
   const auto count = static_cast<std::size_t>(n);
@@ -246,14 +341,24 @@ void SortByLabel(FrameIndexRecord* records, int n) {
     return;
   }
   const int length = static_cast<std::uint16_t>(frameIndex.LabelCompareLength);
-  for (std::size_t i = 0; i < count; ++i) {
-    bool ended = false;
-    keys[i].high = KeyWord(records[i].label, 0, length, ended);
-    keys[i].low = KeyWord(records[i].label, 8, length, ended);
-    keys[i].record = &records[i];
+  auto fill = [&] {
+    for (std::size_t i = 0; i < count; ++i) {
+      bool ended = false;
+      keys[i].high = KeyWord(records[i].label, 0, length, ended);
+      keys[i].low = KeyWord(records[i].label, 8, length, ended);
+      keys[i].record = &records[i];
+    }
+  };
+  fill();
+  SortKeysByLabel(keys.get(), count);
+  bool equal = false;
+  for (std::size_t i = 1; i < count && !equal; ++i)
+    equal = CompareKeys(&keys[i - 1], &keys[i]) == 0;
+  if (equal && !OrderEqualLabelsAsTheRecordSort(keys.get(), records, count)) {
+    fill();
+    app::SortRecordsBy(keys.get(), static_cast<win::DWORD>(n), sizeof(SortKey), 0,
+                       [](const void* a, const void* b) { return CompareKeys(a, b); });
   }
-  app::SortRecordsBy(keys.get(), static_cast<win::DWORD>(n), sizeof(SortKey), 0,
-                     [](const void* a, const void* b) { return CompareKeys(a, b); });
   // Each record goes to its place along the cycles of the order, so only
   // one record is ever held aside; a key is pointed back at its own place
   // once that place is filled.

@@ -127,6 +127,31 @@ TEST_F(FrameIndexBuild, RepeatedLabelsKeepTheOrderOfTheRecordSort) {
   EXPECT_EQ(built, expected);
 }
 
+// Thousands of labels, none repeated, that share runs of 16 bytes and more
+// or hold bytes above 127: the records come out byte for byte as the
+// record sort leaves them.
+TEST_F(FrameIndexBuild, ManyDistinctLabelsComeOutAsTheRecordSortLeavesThem) {
+  const std::vector<std::string> heads = {"", std::string(16, 'P'), std::string(40, 'Q') + "-",
+                                          "\xE9", "a"};
+  std::vector<std::string> labels;
+  for (int i = 0; i < 3000; ++i)
+    labels.push_back(heads[static_cast<std::size_t>(i * 7) % heads.size()] +
+                     std::to_string((i * 7919) % 3001));
+  std::vector<const char*> raw;
+  for (const std::string& l : labels) raw.push_back(l.c_str());
+  const int n = Build("many.ide", FrameText(raw));
+  ASSERT_EQ(n, static_cast<int>(labels.size()));
+
+  std::vector<FrameIndexRecord> byNumber(frameIndex.FrameIndex, frameIndex.FrameIndex + n);
+  std::sort(byNumber.begin(), byNumber.end(),
+            [](const FrameIndexRecord& a, const FrameIndexRecord& b) { return a.number < b.number; });
+  app::SortRecords(byNumber.data(), static_cast<win::DWORD>(n), RecordSize, 0, CompareLabels);
+  EXPECT_EQ(Bytes(frameIndex.FrameIndex, static_cast<std::size_t>(n) * RecordSize),
+            Bytes(byNumber.data(), static_cast<std::size_t>(n) * RecordSize));
+  for (int i = 1; i < n; ++i)
+    ASSERT_LT(CompareLabels(frameIndex.FrameIndex[i - 1].label, frameIndex.FrameIndex[i].label), 0);
+}
+
 TEST_F(FrameIndexBuild, IndexFileHoldsMagicCountAndTheSortedRecordsAndNothingElse) {
   const std::string text = "<FILE>\n<FRAME LABEL=b>x</FRAME>\n<FRAME LABEL=a>y</FRAME>\n";
   ASSERT_EQ(Build("doc.ide", text), 2);
