@@ -17,11 +17,31 @@ namespace {
 constexpr std::size_t SplitFrom = std::size_t{4} << 20;
 constexpr unsigned MaxCounters = 8;
 
-// The LFs of text[from, to), 64 bytes at a time. `emit(at)` is called for
-// each, in order; a counting pass gives a no-op and reads the masks only.
-template <typename Emit>
-std::size_t ForEachLineFeed(const char* text, std::size_t from, std::size_t to, Emit emit) {
+// The LFs of text[from, to): the matches of each byte lane taken off a
+// counter of its own, summed at least every 255 groups so none wraps.
+std::size_t CountLineFeeds(const char* text, std::size_t from, std::size_t to) {
   std::size_t at = from, count = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (at + 16 <= to) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int k = 0; k < 255 && at + 16 <= to; ++k, at += 16)
+      lanes = _mm_sub_epi8(
+          lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), lf));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; at < to; ++at) count += text[at] == '\n' ? 1 : 0;
+  return count;
+}
+
+// Writes the start of the line behind each LF of text[from, to), in order,
+// from `out` on; 64 bytes are compared at a time and the LFs taken from the
+// mask.
+void WriteLineStarts(const char* text, std::size_t from, std::size_t to, std::uint32_t* out) {
+  std::size_t at = from;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   auto maskOf = [&](std::size_t offset) {
@@ -32,16 +52,12 @@ std::size_t ForEachLineFeed(const char* text, std::size_t from, std::size_t to, 
   for (; at + 64 <= to; at += 64) {
     std::uint64_t mask = maskOf(at) | maskOf(at + 16) << 16 | maskOf(at + 32) << 32 |
                          maskOf(at + 48) << 48;
-    count += static_cast<std::size_t>(__builtin_popcountll(mask));
-    for (; mask != 0; mask &= mask - 1) emit(at + static_cast<std::size_t>(__builtin_ctzll(mask)));
+    for (; mask != 0; mask &= mask - 1)
+      *out++ = static_cast<std::uint32_t>(at + static_cast<std::size_t>(__builtin_ctzll(mask)) + 1);
   }
 #endif
   for (; at < to; ++at)
-    if (text[at] == '\n') {
-      ++count;
-      emit(at);
-    }
-  return count;
+    if (text[at] == '\n') *out++ = static_cast<std::uint32_t>(at + 1);
 }
 
 }  // namespace
@@ -58,19 +74,15 @@ void LineTable::Build(const char* text, std::size_t length) {
   const std::size_t piece = (length + pieces - 1) / pieces;
   auto from = [&](unsigned i) { return std::min(length, i * piece); };
   std::vector<std::size_t> before(pieces + 1, 0);
-  SideBySide(pieces, [&](unsigned i) {
-    before[i + 1] = ForEachLineFeed(text, from(i), from(i + 1), [](std::size_t) {});
-  });
+  SideBySide(pieces,
+             [&](unsigned i) { before[i + 1] = CountLineFeeds(text, from(i), from(i + 1)); });
   for (unsigned i = 0; i < pieces; ++i) before[i + 1] += before[i];
   count_ = 1 + before[pieces];
   starts_.reset(new std::uint32_t[count_]);
   starts_[0] = 0;
   std::uint32_t* const table = starts_.get() + 1;
-  SideBySide(pieces, [&](unsigned i) {
-    std::uint32_t* out = table + before[i];
-    ForEachLineFeed(text, from(i), from(i + 1),
-                    [&](std::size_t at) { *out++ = static_cast<std::uint32_t>(at + 1); });
-  });
+  SideBySide(pieces,
+             [&](unsigned i) { WriteLineStarts(text, from(i), from(i + 1), table + before[i]); });
 }
 
 // Offsets mostly come in the order of the text, a few lines apart: the
