@@ -89,19 +89,10 @@ int CutRecordLabel(Cut& cut, const FrameIndexRecord& record, int cutLimit) {
   return cutLimit;
 }
 
-// A key as CompareLabels over n bytes looks at it, counted no further than
-// limit, into cut with zeros behind; its letters folded to upper case with
-// fold. Returns the length of the cut.
-int CutKey(Cut& cut, const char* key, int limit, bool fold) {
-  std::memset(cut.bytes, 0, sizeof cut.bytes);
-  const int length = static_cast<int>(::strnlen(key, static_cast<std::size_t>(limit)));
-  std::memcpy(cut.bytes, key, static_cast<std::size_t>(length));
-  if (fold)
-    for (int i = 0; i < length; i += 8) {
-      const std::uint64_t w = UpperWord(Word(cut.bytes + i));
-      std::memcpy(cut.bytes + i, &w, sizeof w);
-    }
-  return length;
+constexpr std::uint64_t HashStep = 0xD6E8FEB86659FD93ull;
+
+std::uint64_t HashSeed(int length) {
+  return 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(length + 1);
 }
 
 // CompareLabels' sign for two cut labels: the first byte that differs
@@ -129,9 +120,30 @@ std::uint64_t Mix(std::uint64_t h) {
 // Labels share long prefixes (F1, F10, F100 ...); every word is folded in
 // by a multiply, and the whole once through a full mix.
 inline std::uint64_t HashCut(const Cut& cut, int length) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(length + 1);
-  for (int i = 0; i < length; i += 8) h = (h ^ Word(cut.bytes + i)) * 0xD6E8FEB86659FD93ull;
+  std::uint64_t h = HashSeed(length);
+  for (int i = 0; i < length; i += 8) h = (h ^ Word(cut.bytes + i)) * HashStep;
   return Mix(h);
+}
+
+// A key as CompareLabels over n bytes looks at it, counted no further than
+// limit, into cut with zeros behind; its letters folded to upper case with
+// fold. Returns the length of the cut, with *hash as HashCut gives it, the
+// key's words folded and hashed in one pass.
+int CutKey(Cut& cut, const char* key, int limit, bool fold, std::uint64_t* hash) {
+  std::memset(cut.bytes, 0, sizeof cut.bytes);
+  const int length = static_cast<int>(::strnlen(key, static_cast<std::size_t>(limit)));
+  std::memcpy(cut.bytes, key, static_cast<std::size_t>(length));
+  std::uint64_t h = HashSeed(length);
+  for (int i = 0; i < length; i += 8) {
+    std::uint64_t w = Word(cut.bytes + i);
+    if (fold) {
+      w = UpperWord(w);
+      std::memcpy(cut.bytes + i, &w, sizeof w);
+    }
+    h = (h ^ w) * HashStep;
+  }
+  *hash = Mix(h);
+  return length;
 }
 
 std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32) & TagBits; }
@@ -232,9 +244,9 @@ const FrameIndexRecord* FindLabelInSlots(const FrameLabelSlot* slot, int size,
   const int n = CompareLength(compareLength);
   const int cutLimit = n < LabelField ? n : LabelField;
   Cut cut;
-  const int length = CutKey(cut, key, n < LabelField + 1 ? n : LabelField + 1, fold);
+  std::uint64_t hash;
+  const int length = CutKey(cut, key, n < LabelField + 1 ? n : LabelField + 1, fold, &hash);
   if (length > LabelField) return nullptr;
-  const std::uint64_t hash = HashCut(cut, length);
   const std::uint32_t tag = TagOf(hash);
   const std::uint64_t head = Word(cut.bytes);
   const std::uint32_t headEnd = HalfWord(cut.bytes + 8);
