@@ -32,16 +32,19 @@ int ReferenceNumber(const char* p) {
   return static_cast<std::int16_t>(value);
 }
 
-// By slots made from these very records: a found slot is checked against
-// its record all the same, and one that does not fit falls back to the walk.
+// By slots made from these very records, which nothing has written since:
+// the slot's record is the answer, and it is not read to be checked. Every
+// writer of records in place drops the tables first (a build and a read of
+// an index file before they fill the block, its growth before it moves,
+// a failed match with the text, the release of a kept document); a kept
+// document's records and a kept index's are copies written once, before
+// their slots are made, and never again.
 const FrameIndexRecord* ByNumber(const std::int32_t* slot, int first, int size,
-                                 const FrameIndexRecord* index, int count, int n) {
+                                 const FrameIndexRecord* index, int n) {
   const long long at = static_cast<long long>(n) - 1 - first;
   if (at < 0 || at >= size) return nullptr;
   const std::int32_t i = slot[at];
-  if (i < 0) return nullptr;
-  if (index[i].number + 1 == n) return &index[i];
-  return WalkForNumber(index, count, n);
+  return i < 0 ? nullptr : &index[i];
 }
 
 // The search, as for records without a table, over the current
@@ -62,14 +65,14 @@ int SearchForLabel(const char* reference, const FrameIndexRecord* index, int cou
 const FrameIndexRecord* GetFrameRecord(const FrameIndexRecord* index, int count, int n) {
   if (index == nullptr || count <= 0) return nullptr;
   if (index == frameNumbers.records && count == frameNumbers.count)
-    return ByNumber(frameNumbers.slot, frameNumbers.first, frameNumbers.size, index, count, n);
+    return ByNumber(frameNumbers.slot, frameNumbers.first, frameNumbers.size, index, n);
   return WalkForNumber(index, count, n);
 }
 
 const FrameIndexRecord* FindNumberInSlots(const FrameNumberSlots& numbers,
                                           const FrameIndexRecord* records, int count, int n) {
   if (records == nullptr || count <= 0) return nullptr;
-  if (numbers.slot) return ByNumber(numbers.slot.get(), numbers.first, numbers.size, records, count, n);
+  if (numbers.slot) return ByNumber(numbers.slot.get(), numbers.first, numbers.size, records, n);
   return WalkForNumber(records, count, n);
 }
 
