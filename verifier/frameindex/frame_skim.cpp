@@ -39,7 +39,6 @@ using scanner::detail::SkipToAny;
 using scanner::detail::Group;
 using scanner::detail::GroupFitsPage;
 using scanner::detail::LoadGroup;
-using scanner::detail::NonNameBits;
 using scanner::detail::QuotedStopBits;
 using scanner::detail::StoreGroup;
 #endif
@@ -47,35 +46,27 @@ using scanner::detail::StoreGroup;
 constexpr std::size_t NoLimit = std::numeric_limits<std::size_t>::max();
 
 // The run of name characters at p, counted up to NameLimit: a name the
-// scanner stores NameLimit characters of raises its complaint.
+// scanner stores NameLimit characters of raises its complaint. Names are
+// short: a byte loop lets the next steps start before the name's end is
+// known, where a group would hold them up until it is judged.
 inline int NameLength(const char* p) {
   int n = 0;
-#if ZUVA_SCANNER_GROUPS
-  if (GroupFitsPage(p)) {
-    if (const unsigned stop = NonNameBits(LoadGroup(p))) return __builtin_ctz(stop);
-    n = Group;
-  }
-#endif
   while (n < NameLimit && IsName(p[n])) ++n;
   return n;
 }
 
-// Whether the n name characters at p fold to word, which is upper case.
-inline bool NameIs(const char* p, int n, const char* word) {
+// Whether the n name characters at p fold to word, which is upper case
+// and has `length` characters.
+inline bool NameIs(const char* p, int n, const char* word, int length) {
+  if (n != length) return false;
   for (int i = 0; i < n; ++i)
-    if (word[i] == '\0' || FoldUpper(p[i]) != word[i]) return false;
-  return word[n] == '\0';
+    if (FoldUpper(p[i]) != word[i]) return false;
+  return true;
 }
 
 // Behind the run of name characters at p, however long: an unquoted value
 // is read whole, of which the scanner keeps ValueLimit characters.
 inline const char* UnquotedEnd(const char* p) {
-#if ZUVA_SCANNER_GROUPS
-  while (GroupFitsPage(p)) {
-    if (const unsigned stop = NonNameBits(LoadGroup(p))) return p + __builtin_ctz(stop);
-    p += Group;
-  }
-#endif
   while (IsName(*p)) ++p;
   return p;
 }
@@ -148,7 +139,7 @@ const char* SkimAttributes(const char* p, Syntax syntax, FrameIndexRecord* recor
     if (*p == '\0') return nullptr;
     const int nameLength = NameLength(p);
     if (nameLength >= NameLimit) return nullptr;
-    const bool label = record != nullptr && NameIs(p, nameLength, "LABEL");
+    const bool label = record != nullptr && NameIs(p, nameLength, "LABEL", 5);
     p = SkipBlanksFrom(p + nameLength);
     if (*p != '=') {
       // An instruction's name alone is an attribute with an empty value.
@@ -177,7 +168,7 @@ const char* SkimStartTag(const char* opener, bool* frame, FrameIndexRecord* reco
   const char* p = opener + 1;
   const int length = NameLength(p);
   if (length >= NameLimit) return nullptr;
-  *frame = NameIs(p, length, "FRAME");
+  *frame = NameIs(p, length, "FRAME", 5);
   if (*frame) std::memset(record, 0, sizeof *record);
   return SkimAttributes(p + length, Syntax::Tag, *frame ? record : nullptr);
 }
@@ -196,7 +187,7 @@ const char* SkimEndTag(const char* opener) {
   const char* p = opener + 2;
   const int length = NameLength(p);
   if (length >= NameLimit) return nullptr;
-  const char* close = std::strchr(p + length, '>');
+  const char* close = p[length] == '>' ? p + length : std::strchr(p + length, '>');
   return close != nullptr ? close + 1 : nullptr;
 }
 
@@ -249,7 +240,11 @@ void SkimStretch(const char* text, std::size_t from, std::size_t until,
   std::size_t next = 0;
   FrameIndexRecord record;
   for (;;) {
-    const char* opener = std::strchr(p, '<');
+    // Items mostly end a line and the next opens the line after: the two
+    // bytes ahead are looked at before the search is called.
+    const char* opener = p[0] == '<'                     ? p
+                         : p[0] != '\0' && p[1] == '<' ? p + 1
+                                                        : std::strchr(p, '<');
     if (opener == nullptr) {
       out.stop = Stop::End;
       out.at = static_cast<std::size_t>(cursor - text);
