@@ -12,7 +12,8 @@ namespace app {
 void SideBySide(unsigned pieces, const std::function<void(unsigned)>& piece);
 
 // The pieces for a job of `units` parts: one a core, at least `least` and
-// at most `most`, and never more than there are parts.
+// at most `most`, and never more than there are parts. The cores are
+// those this process may run on.
 unsigned PiecesFor(std::size_t units, unsigned least, unsigned most);
 
 }  // namespace app

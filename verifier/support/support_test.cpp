@@ -1,6 +1,8 @@
 #include "verifier/support/support.h"
+#include "verifier/support/side_by_side.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -463,6 +465,25 @@ TEST(SupportSortRecords, StackStaysShallowOnAdversarialInputs) {
     for (int i = 1; i < n; ++i)
       ASSERT_LE(adversary.value[ids[i - 1]], adversary.value[ids[i]]) << "at " << i;
   }
+}
+
+// A process held to two cores (taskset, a cpuset) splits its passes in
+// two, whatever the machine has.
+TEST(SideBySide, PiecesFollowTheCoresTheProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> usable;
+  for (int cpu = 0; cpu < CPU_SETSIZE && usable.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) usable.push_back(cpu);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu : usable) CPU_SET(cpu, &two);
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const unsigned pieces = app::PiecesFor(100, 1, 16);
+  const unsigned few = app::PiecesFor(1, 1, 16);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(pieces, usable.size());
+  EXPECT_EQ(few, 1u) << "never more pieces than parts";
 }
 
 }  // namespace
