@@ -23,8 +23,10 @@ struct KeptIndex {
   int labelCompareLength = LabelLimit;
   // The number and label slots of the records, as the load made or would
   // make them, derived at the first look-up of each kind (a document only
-  // kept pays nothing for them); empty when tried without memory for them,
-  // or, for the labels, when the records are not in order.
+  // kept pays nothing for them); empty when tried without memory for them
+  // or past the room all kept indexes share for slots (the records are then
+  // walked and searched, with the same answers), and, for the labels, when
+  // the records are not in order.
   mutable FrameNumberSlots numbers;
   mutable FrameLabelSlots labels;
   mutable bool numbersTried = false;
