@@ -62,13 +62,15 @@ int EnsureFrameIndex() {
   return 1;
 }
 
-// 1 when the block holds 100 more records (it may have moved; the added
-// records are not cleared), 0 past 32,000 records or without memory, the
-// old block and capacity then unchanged.
-int GrowFrameIndex() {
+int GrowFrameIndex() { return ReserveFrameIndex(frameIndex.FrameIndexCapacity + CapacityStep); }
+
+// The capacity stays a multiple of 100, as a growth of 100 at a time would
+// leave it, reached in one move of the block instead of one a step.
+int ReserveFrameIndex(int records) {
   FrameIndexRecord* const old = frameIndex.FrameIndexBlock;
   if (old == nullptr) return 0;
-  const int capacity = frameIndex.FrameIndexCapacity + CapacityStep;
+  if (records <= frameIndex.FrameIndexCapacity) return 1;
+  const int capacity = (records + CapacityStep - 1) / CapacityStep * CapacityStep;
   if (capacity > CapacityLimit) return 0;
   void* block = std::realloc(old, static_cast<std::size_t>(capacity) * RecordSize);
   if (block == nullptr) return 0;
@@ -98,16 +100,21 @@ int CompareLabels(const void* a, const void* b) {
 
 namespace {
 
-// Stores the skim's records as the scanner's search would have, the block
-// grown at the same counts.
+// Stores the skim's records as the scanner's search would have: the block
+// grown as its growth at each full 100 leaves it, room for one more than
+// the count, and the 32,000th record fails as there.
 int StoreSkimmedFrames(const SkimmedFrames& skim) {
-  int n = 0;
-  for (const FrameIndexRecord& record : skim.records) {
-    frameIndex.FrameIndex[n] = record;
-    ++n;
-    if (n == frameIndex.FrameIndexCapacity && !GrowFrameIndex()) return -1;
+  const int count = static_cast<int>(skim.records.size());
+  if (count >= CapacityLimit) {
+    if (!ReserveFrameIndex(CapacityLimit)) return -1;
+    std::memcpy(frameIndex.FrameIndex, skim.records.data(), CapacityLimit * sizeof(FrameIndexRecord));
+    return -1;
   }
-  return n;
+  if (!ReserveFrameIndex(count + 1)) return -1;
+  if (count > 0)
+    std::memcpy(frameIndex.FrameIndex, skim.records.data(),
+                static_cast<std::size_t>(count) * sizeof(FrameIndexRecord));
+  return count;
 }
 
 // Stores the records of the FRAME tags of text in document order. Returns

@@ -71,6 +71,11 @@ int EnsureFrameIndex();
 // cleared. 0 without a block, past CapacityLimit records or without memory,
 // the block and its capacity then unchanged.
 int GrowFrameIndex();
+// Returns 1 when the block has room for `records` records, grown as
+// GrowFrameIndex would leave it (a multiple of CapacityStep) but in one
+// step; 0 without a block, past CapacityLimit or without memory, the block
+// and its capacity then unchanged.
+int ReserveFrameIndex(int records);
 // Compares the labels at a and b (records, or a label key) over
 // LabelCompareLength characters, bytes as signed numbers and the NUL
 // taking part: negative, 0 or positive as a sorts before, with or after b.

@@ -140,8 +140,7 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength) {
   const int count = ReadCount(header);
   if (count < 0 || count > CapacityLimit || (length - IndexHeaderSize) / recordSize < count)
     return ReadFailed();
-  while (frameIndex.FrameIndexCapacity < count)
-    if (!GrowFrameIndex()) return ReadFailed();
+  if (!ReserveFrameIndex(count)) return ReadFailed();
 
   const auto bytes = static_cast<win::DWORD>(count * recordSize);
   if (!ReadRecordBytes(file.get(), frameIndex.FrameIndex, bytes)) return ReadFailed();
