@@ -4,6 +4,14 @@
 // spend more time on the tree than on the verification.
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "verifier/app/result_format.h"
 
 namespace app {
@@ -18,55 +26,83 @@ const char* StandingWord(Standing standing) {
   return "new";
 }
 
-// Appends JSON to a text: members and elements are separated and indented
-// as they come. Strings are escaped by the JSON library; bytes that are not
-// UTF-8 (names and values in an old code page) are replaced rather than
-// ending the document half written.
+// The bytes a JSON string holds as they are: printable ASCII but the quote
+// and the backslash.
+struct PlainBytes {
+  bool plain[256];
+  constexpr PlainBytes() : plain{} {
+    for (int c = 0x20; c <= 0x7E; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlainBytes;
+
+// Writes JSON to a stream: members and elements are separated and indented
+// as they come, and the text goes out in pieces of 64 KB from one buffer,
+// so that a document of many megabytes is never held whole (growing it
+// touched twice its size in fresh memory). Strings are escaped by the JSON
+// library; bytes that are not UTF-8 (names and values in an old code page)
+// are replaced rather than ending the document half written.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::string* out) : out_(*out) {}
+  explicit JsonWriter(std::FILE* file) : file_(file), buffer_(new char[Piece]) {}
+
+  // Writes what is left; false when any piece could not be written.
+  bool Finish() {
+    Append('\n');
+    Write();
+    return !failed_;
+  }
 
   void Open(char bracket) {
     Separate();
-    out_ += bracket;
-    first_.push_back(true);
+    Append(bracket);
+    first_.push_back(1);
   }
   void Close(char bracket) {
-    const bool empty = first_.back();
+    const bool empty = first_.back() != 0;
     first_.pop_back();
     if (!empty) Indent();
-    out_ += bracket;
+    Append(bracket);
   }
-  void Key(const char* name) {
+  // Keys are the format's own names, which need no escape.
+  template <std::size_t N>
+  void Key(const char (&name)[N]) {
     Separate();
-    Escaped(name);
-    out_ += ": ";
+    Append('"');
+    Append(name, N - 1);
+    Append("\": ", 3);
     afterKey_ = true;
   }
-  void String(const std::string& text) {
+  void String(std::string_view text) {
     Separate();
     Escaped(text);
   }
   void Number(unsigned long long n) {
     Separate();
-    out_ += std::to_string(n);
+    char digits[24];
+    const auto done = std::to_chars(digits, digits + sizeof digits, n);
+    Append(digits, static_cast<std::size_t>(done.ptr - digits));
   }
   void Bool(bool b) {
     Separate();
-    out_ += b ? "true" : "false";
+    if (b)
+      Append("true", 4);
+    else
+      Append("false", 5);
   }
   void Null() {
     Separate();
-    out_ += "null";
+    Append("null", 4);
   }
 
-  template <typename T>
-  void Member(const char* name, const T& value) {
+  template <std::size_t N, typename T>
+  void Member(const char (&name)[N], const T& value) {
     Key(name);
     Put(value);
   }
   // A member that is null when `absent`.
-  void MemberOrNull(const char* name, bool absent, const std::string& value) {
+  template <std::size_t N>
+  void MemberOrNull(const char (&name)[N], bool absent, const std::string& value) {
     Key(name);
     if (absent)
       Null();
@@ -83,24 +119,43 @@ class JsonWriter {
   void Put(std::nullptr_t) { Null(); }
 
  private:
-  // Most names and labels need no escape at all: those are copied; the
-  // library escapes the rest.
-  void Escaped(const std::string& text) {
-    bool plain = true;
-    for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
-        plain = false;
-        break;
+  static constexpr std::size_t Piece = std::size_t{1} << 16;
+
+  void Write() {
+    if (!failed_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_)
+      failed_ = true;
+    used_ = 0;
+  }
+  void Append(const char* bytes, std::size_t n) {
+    if (n > Piece - used_) {
+      Write();
+      if (n > Piece) {  // a value longer than a piece goes out on its own
+        if (!failed_ && std::fwrite(bytes, 1, n, file_) != n) failed_ = true;
+        return;
       }
     }
-    if (!plain) {
-      out_ += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::memcpy(buffer_.get() + used_, bytes, n);
+    used_ += n;
+  }
+  void Append(std::string_view text) { Append(text.data(), text.size()); }
+  void Append(char c) {
+    if (used_ == Piece) Write();
+    buffer_[used_++] = c;
+  }
+
+  // Most names and labels need no escape at all: those are copied; the
+  // library escapes the rest.
+  void Escaped(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[i])]) ++i;
+    if (i < text.size()) {
+      Append(nlohmann::json(std::string(text)).dump(-1, ' ', false,
+                                                    nlohmann::json::error_handler_t::replace));
       return;
     }
-    out_ += '"';
-    out_ += text;
-    out_ += '"';
+    Append('"');
+    Append(text);
+    Append('"');
   }
 
   // Before a value or a key: the comma and the line break its place needs.
@@ -110,17 +165,26 @@ class JsonWriter {
       return;
     }
     if (first_.empty()) return;
-    if (!first_.back()) out_ += ',';
-    first_.back() = false;
+    if (first_.back() == 0) Append(',');
+    first_.back() = 0;
     Indent();
   }
   void Indent() {
-    out_ += '\n';
-    out_.append(2 * first_.size(), ' ');
+    static constexpr char kLineAndSpaces[] = "\n                                ";
+    const std::size_t width = 1 + 2 * first_.size();
+    if (width < sizeof kLineAndSpaces) {
+      Append(kLineAndSpaces, width);
+      return;
+    }
+    Append('\n');
+    for (std::size_t i = 1; i < width; ++i) Append(' ');
   }
 
-  std::string& out_;
-  std::vector<bool> first_;  // per open bracket: nothing in it yet
+  std::FILE* const file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+  std::vector<char> first_;  // per open bracket: nothing in it yet (not bits: read at every value)
   bool afterKey_ = false;
 };
 
@@ -182,8 +246,7 @@ class JsonFormat : public ResultFormat {
   bool Found(const Finding&, std::FILE*) override { return true; }
 
   bool Finish(const Results& results, std::FILE* out) override {
-    std::string text;
-    JsonWriter w(&text);
+    JsonWriter w(out);
     w.Open('{');
     w.Key("tool");
     w.Open('{');
@@ -239,8 +302,7 @@ class JsonFormat : public ResultFormat {
     w.Member("interrupted", results.interrupted);
     w.Close('}');
     w.Close('}');
-    text += '\n';
-    return PutText(text, out);
+    return w.Finish();
   }
 };
 
