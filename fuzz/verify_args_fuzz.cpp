@@ -55,6 +55,7 @@ std::vector<std::string> Render(const app::VerifyOptions& o, bool joined) {
   if (o.yes) args.push_back("--yes");
   if (o.quiet) args.push_back("--quiet");
   if (o.noProgress) args.push_back("--no-progress");
+  if (o.lineBuffered) args.push_back("--line-buffered");
   if (o.start) Spell(&args, "--start", *o.start, joined);
   if (o.output) Spell(&args, "-o", *o.output, joined);
   if (o.format != app::OutputFormat::Text || joined)

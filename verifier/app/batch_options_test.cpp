@@ -14,7 +14,8 @@ TEST(VerifyOptionsTest, EveryOptionReachesItsField) {
   ASSERT_EQ(ParseVerifyArguments({"--format=sarif", "--exclude", "sounds/*", "a.ide",
                                   "--exclude=*.WAV", "--baseline", "b.json",
                                   "--write-baseline=nb.json", "--index-dir", "ix",
-                                  "--report-dir=rp", "--quiet", "--no-progress", "--jobs=3"},
+                                  "--report-dir=rp", "--quiet", "--no-progress", "--line-buffered",
+                                  "--jobs=3"},
                                  &options, &error),
             ParseOutcome::Run)
       << error;
@@ -25,7 +26,7 @@ TEST(VerifyOptionsTest, EveryOptionReachesItsField) {
   expected.writeBaseline = "nb.json";
   expected.indexDir = "ix";
   expected.reportDir = "rp";
-  expected.quiet = expected.noProgress = true;
+  expected.quiet = expected.noProgress = expected.lineBuffered = true;
   expected.jobs = 3;
   expected.files = {"a.ide"};
   EXPECT_EQ(options, expected);
