@@ -141,7 +141,9 @@ def jobs_option(xrefscan):
                           stderr=subprocess.DEVNULL, text=True)
     if not re.search(r"^\s*--jobs\b", done.stdout, re.M):
         return [], 1
-    n = int(os.environ.get("BENCH_JOBS") or min(os.cpu_count() or 1, 16))
+    # The cores this process may run on, as the command's own default counts
+    # them: under taskset or a cpuset os.cpu_count() still says all.
+    n = int(os.environ.get("BENCH_JOBS") or min(len(os.sched_getaffinity(0)) or 1, 16))
     return ["--jobs", str(n)], n
 
 
