@@ -278,9 +278,10 @@ void ReleaseHeldWrites(HFILE file) {
 // they are its parent's to write.
 void FlushHeldWrites() {
   void (*flush)() = state.held.flush;
-  const bool ours = state.held.process == getpid();
+  // Called before every box and file dialog: asked only when bytes are held.
+  const bool ours = flush != nullptr && state.held.process == getpid();
   state.held = HeldFile{};
-  if (flush != nullptr && ours) flush();
+  if (ours) flush();
 }
 
 long FileLength(HFILE file) {
