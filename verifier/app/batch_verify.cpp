@@ -53,6 +53,7 @@
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/scanner/warnings.h"
+#include "verifier/support/side_by_side.h"
 #include "verifier/support/support.h"
 
 namespace app {
@@ -620,12 +621,7 @@ bool stepsDoneInParallel = false;
 
 // The number of processes when --jobs is not given: one a core this
 // process may run on, at most 16.
-int DefaultJobs() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  return std::clamp(count, 1, 16);
-}
+int DefaultJobs() { return static_cast<int>(std::min(UsableCores(), 16u)); }
 
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -32,16 +32,8 @@ using scanner::ValueLimit;
 using scanner::detail::FoldUpper;
 using scanner::detail::IsLetter;
 using scanner::detail::IsName;
-using scanner::detail::IsQuotedSpecial;
 using scanner::detail::SkipBlanksFrom;
 using scanner::detail::SkipToAny;
-#if ZUVA_SCANNER_GROUPS
-using scanner::detail::Group;
-using scanner::detail::GroupFitsPage;
-using scanner::detail::LoadGroup;
-using scanner::detail::QuotedStopBits;
-using scanner::detail::StoreGroup;
-#endif
 
 constexpr std::size_t NoLimit = std::numeric_limits<std::size_t>::max();
 
@@ -69,45 +61,6 @@ inline bool NameIs(const char* p, int n, const char* word, int length) {
 inline const char* UnquotedEnd(const char* p) {
   while (IsName(*p)) ++p;
   return p;
-}
-
-// The quoted value opening at quote as the scanner reads it: the value it
-// stores goes to out (ValueLimit bytes; no NUL is added) and its length to
-// *stored. Returns the place behind the closing quote, or nullptr where the
-// scanner would end the program (a value past ValueLimit, or the text
-// ending inside it).
-const char* QuotedEnd(const char* quote, char* out, int* stored) {
-  const char q = *quote;
-  const char* p = quote + 1;
-  int n = 0;
-  for (;;) {
-#if ZUVA_SCANNER_GROUPS
-    while (n <= ValueLimit - Group && GroupFitsPage(p)) {
-      const __m128i group = LoadGroup(p);
-      StoreGroup(out + n, group);
-      if (const unsigned stop = QuotedStopBits(group)) {
-        const int run = __builtin_ctz(stop);
-        n += run;
-        p += run;
-        break;
-      }
-      n += Group;
-      p += Group;
-    }
-#endif
-    while (n < ValueLimit && !IsQuotedSpecial(*p)) out[n++] = *p++;
-    const char c = *p;
-    if (c == q && (q == '"' || scanner::detail::ApostropheCloses(p + 1))) {
-      *stored = n;
-      return p + 1;
-    }
-    if (n == ValueLimit || c == '\0') return nullptr;
-    if (c == '\t' || c == '\n')
-      out[n++] = ' ';
-    else if (c != '\r')
-      out[n++] = c;
-    ++p;
-  }
 }
 
 // The label as the index keeps it: the value's first LabelLimit
@@ -149,7 +102,7 @@ const char* SkimAttributes(const char* p, Syntax syntax, FrameIndexRecord* recor
     p = SkipBlanksFrom(p + 1);
     if (*p == '"' || *p == '\'') {
       int stored = 0;
-      p = QuotedEnd(p, value, &stored);
+      p = scanner::detail::QuotedValueEnd(p, value, &stored);
       if (p == nullptr) return nullptr;
       if (label) SetLabel(*record, value, stored);
     } else if (IsName(*p)) {

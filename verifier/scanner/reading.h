@@ -123,15 +123,14 @@ bool ApostropheCloses(const char* behind);
 
 [[noreturn]] void ValueTooLong();
 
-// Stores the quoted value that opens at quote into out, at most ValueLimit
-// characters, and returns the place behind the closing quote. A tab or
-// line feed is stored as a space and a carriage return is dropped. The
-// program ends (W0011) when the value would pass ValueLimit or the text
-// ends inside it; ScanPosition is then where the caller left it. out has
-// ValueLimit + 1 bytes.
-inline const char* QuotedRun(const char* quote, char* out) {
+// The quoted value that opens at quote ('"' or '\''), as the scanner
+// reads it: at most ValueLimit characters stored into out (no NUL added),
+// a tab or line feed stored as a space and a carriage return dropped, and
+// its length in *stored. Returns the place behind the closing quote, or
+// nullptr where the value would pass ValueLimit or the text ends inside
+// it. Pure: the index build's skim reads values with it too.
+inline const char* QuotedValueEnd(const char* quote, char* out, int* stored) {
   const char q = *quote;
-  if (q == '\0') ValueTooLong();  // no quote at all: the text ends inside the value
   const char* p = quote + 1;
   int n = 0;
   for (;;) {
@@ -148,7 +147,7 @@ inline const char* QuotedRun(const char* quote, char* out) {
         // A '"' that stops the run closes a value it opened: decided here,
         // without reading the byte back.
         if (q == '"' && ((Bits(_mm_cmpeq_epi8(group, _mm_set1_epi8('"'))) >> run) & 1) != 0) {
-          out[n] = '\0';
+          *stored = n;
           return p + 1;
         }
         break;
@@ -159,16 +158,31 @@ inline const char* QuotedRun(const char* quote, char* out) {
 #endif
     while (n < ValueLimit && !IsQuotedSpecial(*p)) out[n++] = *p++;
     const char c = *p;
-    if (c == q && (q == '"' || ApostropheCloses(p + 1))) break;
-    if (n == ValueLimit || c == '\0') ValueTooLong();
+    if (c == q && (q == '"' || ApostropheCloses(p + 1))) {
+      *stored = n;
+      return p + 1;
+    }
+    if (n == ValueLimit || c == '\0') return nullptr;
     if (c == '\t' || c == '\n')
       out[n++] = ' ';
     else if (c != '\r')
       out[n++] = c;
     ++p;
   }
+}
+
+// Stores the quoted value that opens at quote into out, NUL-terminated,
+// and returns the place behind the closing quote. The program ends (W0011)
+// when the value would pass ValueLimit or the text ends inside it;
+// ScanPosition is then where the caller left it. out has ValueLimit + 1
+// bytes.
+inline const char* QuotedRun(const char* quote, char* out) {
+  if (*quote == '\0') ValueTooLong();  // no quote at all: the text ends inside the value
+  int n = 0;
+  const char* behind = QuotedValueEnd(quote, out, &n);
+  if (behind == nullptr) ValueTooLong();
   out[n] = '\0';
-  return p + 1;
+  return behind;
 }
 
 // The items as the searches pass over them: each does all that the public

@@ -23,14 +23,13 @@ void SideBySide(unsigned pieces, const std::function<void(unsigned)>& piece) {
   for (std::thread& worker : workers) worker.join();
 }
 
-// The cores this process may run on (taskset, a container's cpuset), not
-// all the machine has: more threads than those only wait for each other.
+// More threads than these cores only wait for each other.
 unsigned UsableCores() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
     return static_cast<unsigned>(CPU_COUNT(&cpus));
-  return std::thread::hardware_concurrency();
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 unsigned PiecesFor(std::size_t units, unsigned least, unsigned most) {

@@ -11,6 +11,10 @@ namespace app {
 // pieces no thread can be had for run on the calling thread.
 void SideBySide(unsigned pieces, const std::function<void(unsigned)>& piece);
 
+// The cores this process may run on (taskset, a container's cpuset), not
+// all the machine has; at least 1.
+unsigned UsableCores();
+
 // The pieces for a job of `units` parts: one a core, at least `least` and
 // at most `most`, and never more than there are parts. The cores are
 // those this process may run on.
