@@ -1,6 +1,5 @@
 #include "verifier/app/batch_verify.h"
 
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
