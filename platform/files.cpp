@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,7 +58,9 @@ bool ResolveName(const char* name, std::string* path, struct stat* st, bool* fou
 // blocking calls back; a directory is not a file to read. The flags to
 // restore are known, so no F_GETFL is needed: F_SETFL ignores the access
 // mode and the creation flags, and of the status flags it sets the open
-// asked for none but O_NONBLOCK.
+// asked for none but O_NONBLOCK. On a regular file O_NONBLOCK changes no
+// read or write (open(2)), so the call is spared there: a load of a
+// document opens several files, and a set has thousands of documents.
 int OpenPath(const std::string& path, int flags, struct stat* opened) {
   int fd = sys::Open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
@@ -74,7 +77,7 @@ int OpenPath(const std::string& path, int flags, struct stat* opened) {
     sys::Close(fd);
     return OpenPath(path, (flags & ~O_ACCMODE) | O_WRONLY, opened);
   }
-  fcntl(fd, F_SETFL, flags);
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, flags);
   return fd;
 }
 
@@ -103,6 +106,17 @@ void FlushIfHeld(const struct stat& st) {
 }
 
 void FlushAtExit() { FlushHeldWrites(); }
+
+// The process id, asked of the system once per process: writes are held
+// and flushed for every document of a set, and each asked it again. A
+// forked child asks anew.
+pid_t knownProcess = 0;
+pid_t ThisProcess() {
+  static const bool forgottenInChildren =
+      pthread_atfork(nullptr, nullptr, [] { knownProcess = 0; }) == 0;
+  if (knownProcess == 0 || !forgottenInChildren) knownProcess = getpid();
+  return knownProcess;
+}
 
 bool InGroup(gid_t gid) {
   if (getegid() == gid) return true;
@@ -261,7 +275,7 @@ void HoldWrites(HFILE file, void (*flush)()) {
   if (flush == nullptr) return;
   state.held.file = file;
   state.held.flush = flush;
-  state.held.process = getpid();
+  state.held.process = ThisProcess();
   auto it = state.open.find(file);
   if (it != state.open.end()) {
     state.held.known = true;
@@ -279,7 +293,7 @@ void ReleaseHeldWrites(HFILE file) {
 void FlushHeldWrites() {
   void (*flush)() = state.held.flush;
   // Called before every box and file dialog: asked only when bytes are held.
-  const bool ours = flush != nullptr && state.held.process == getpid();
+  const bool ours = flush != nullptr && state.held.process == ThisProcess();
   state.held = HeldFile{};
   if (ours) flush();
 }

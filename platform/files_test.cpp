@@ -139,6 +139,8 @@ TEST_F(FilesTest, FifoDoesNotHangOpen) {
   EXPECT_EQ(_lclose(h), 0);
 
   // Reading, writing and creating handles alike; the access mode stays.
+  // A device blocks again once open; on a regular file the flag changes no
+  // read or write, and is left.
   WriteFile(dir_ / "f.txt", "f");
   const struct {
     UINT mode;
@@ -147,14 +149,19 @@ TEST_F(FilesTest, FifoDoesNotHangOpen) {
                {OF_WRITE, O_WRONLY},
                {OF_READWRITE, O_RDWR},
                {OF_CREATE | OF_READWRITE, O_RDWR}};
-  for (const auto& m : modes) {
-    h = OpenFile((dir_ / "F.TXT").c_str(), m.mode);
-    ASSERT_NE(h, HFILE_ERROR) << m.mode;
-    const int fl = fcntl(h, F_GETFL);
-    EXPECT_EQ(fl & O_NONBLOCK, 0) << m.mode;
-    EXPECT_EQ(fl & O_ACCMODE, m.access) << m.mode;
-    EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0) << m.mode;
-    EXPECT_EQ(_lclose(h), 0);
+  for (const std::string& name : {std::string("/dev/null"), std::string(dir_ / "F.TXT")}) {
+    for (const auto& m : modes) {
+      SCOPED_TRACE(name + " " + std::to_string(m.mode));
+      h = OpenFile(name.c_str(), m.mode);
+      ASSERT_NE(h, HFILE_ERROR);
+      const int fl = fcntl(h, F_GETFL);
+      if (name == "/dev/null") {
+        EXPECT_EQ(fl & O_NONBLOCK, 0);
+      }
+      EXPECT_EQ(fl & O_ACCMODE, m.access);
+      EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0);
+      EXPECT_EQ(_lclose(h), 0);
+    }
   }
 }
 

@@ -65,8 +65,11 @@ void AddDomainList(win::HWND dialog) {
   }
   dialogState.ListDirectories.push_back(DirectoryOf(name));
   const auto listPlace = static_cast<win::LPARAM>(dialogState.ListDirectories.size());
+  // Read a block at a time: a list of thousands of documents would cost a
+  // read a byte. Its lines are what ReadLine makes of them.
   char line[DomainLineSize];
-  while (ReadLine(line, DomainLineSize, file) != nullptr) {
+  BlockLineReader reader(file);
+  while (reader.ReadLine(line, DomainLineSize) != nullptr) {
     if (line[0] == '$') ExpandDomainLine(line);
     AddEntry(dialog, line, listPlace);
   }

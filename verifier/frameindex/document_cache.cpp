@@ -174,7 +174,7 @@ char* NewDocumentText(win::DWORD length, const FileStamp& ideFile) {
   CachedDocument* free = FreeSlot();
   TextBlock block = std::move(documentCache.spare);
   if (free == nullptr) return nullptr;
-  if (!Fits(block, bytes) && !block.Allocate(bytes)) return nullptr;
+  if (!Fits(block, bytes) && !block.AllocateUncleared(bytes)) return nullptr;
   block.data()[length] = '\0';
   return MakeCurrent(free, std::move(block), length, ideFile);
 }

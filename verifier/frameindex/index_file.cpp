@@ -23,6 +23,7 @@
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_directory.h"
 #include "verifier/frameindex/load_failure.h"
+#include "verifier/frameindex/load_stamps.h"
 
 namespace frameindex {
 
@@ -259,6 +260,9 @@ int LoadIndex(char* text, const char* ideName, bool mayRebuild) {
   {
     FileHandle probe(win::OpenFile(indexName.c_str(), win::OF_READ));
     if (!probe.open()) return 0;
+    win::WORD date = 0, time = 0;
+    if (win::GetFileDateTime(probe.get(), &date, &time))
+      NoteLoadStamp(indexName.c_str(), date, time);
   }
   const win::DWORD textLength = text == document.DocumentText
                                     ? document.DocumentLength

@@ -5,18 +5,22 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/load_stamps.h"
 
 namespace frameindex {
 
 namespace {
 
 // 1 with the file's DOS date and time words, 0 when it cannot be opened or
-// its stamp cannot be read. The file is closed either way.
+// its stamp cannot be read. The file is closed either way. Within a load,
+// a file the load opened already answers with what its handle showed.
 int ReadStamp(const char* name, win::WORD* date, win::WORD* time) {
+  if (LoadStampOf(name, date, time)) return 1;
   const win::HFILE file = win::OpenFile(name, win::OF_READ);
   if (file == win::HFILE_ERROR) return 0;
   const int ok = win::GetFileDateTime(file, date, time);
   win::_lclose(file);
+  if (ok) NoteLoadStamp(name, *date, *time);
   return ok;
 }
 

@@ -13,6 +13,7 @@
 #include "verifier/frameindex/document_source.h"
 #include "verifier/frameindex/frame_lookup.h"
 #include "verifier/frameindex/index_directory.h"
+#include "verifier/frameindex/index_file.h"
 #include "verifier/support/support.h"
 
 namespace frameindex {
@@ -198,6 +199,29 @@ const KeptIndex* KeptIndexFor(const char* name) {
   std::string scratch;
   if (!(StampOf(IndexNameOf(*answer, scratch).c_str()) == it->second.indexFile)) return nullptr;
   return &it->second;
+}
+
+const KeptIndex* KeptIndexOfFiles(const FileStamp& ideFile, const std::string& indexName) {
+  if (SourceInUse() || kept.byFile.empty() || !ideFile.known) return nullptr;
+  auto it = kept.byFile.find(KeyOf(ideFile));
+  if (it == kept.byFile.end() || !(it->second.ideFile == ideFile)) return nullptr;
+  if (!(StampOf(indexName.c_str()) == it->second.indexFile)) return nullptr;
+  return &it->second;
+}
+
+int ReadKeptIndex(const KeptIndex& index) {
+  if (!EnsureFrameIndex()) return 0;
+  ForgetFrameNumberTable();
+  ForgetFrameLabelTable();
+  ForgetCleanBuild();
+  if (!ReserveFrameIndex(index.count)) return 0;
+  if (index.count > 0)
+    std::memcpy(frameIndex.FrameIndex, index.records.get(),
+                static_cast<std::size_t>(index.count) * RecordSize);
+  frameIndex.FrameCount = index.count;
+  frameIndex.LabelCompareLength = index.labelCompareLength;
+  DeriveFrameNumberTable();
+  return 1;
 }
 
 int FindFrameInKeptIndex(const KeptIndex& index, const char* reference) {

@@ -47,6 +47,16 @@ void KeepIndexOf(const CachedDocument& kept);
 // The pointer lives until the next KeepIndexOf or ForgetKeptIndexes.
 const KeptIndex* KeptIndexFor(const char* name);
 
+// The kept index of exactly these files: the IDE file in the state its
+// stamp gives, and the index file that indexName stands for now in the
+// state it was kept in. nullptr otherwise, as for KeptIndexFor.
+const KeptIndex* KeptIndexOfFiles(const FileStamp& ideFile, const std::string& indexName);
+
+// Makes the records of kept the frame index, as ReadIndexFile reads them
+// from the index file they came from (which has not changed since). 0
+// without memory for them, as for a read.
+int ReadKeptIndex(const KeptIndex& kept);
+
 // 1 when reference names a frame of kept, exactly as FindFrame answers for
 // the same records after a load of that document; 0 otherwise.
 int FindFrameInKeptIndex(const KeptIndex& kept, const char* reference);

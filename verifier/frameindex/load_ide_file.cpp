@@ -13,7 +13,9 @@
 #include "verifier/frameindex/document_source.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
+#include "verifier/frameindex/kept_index.h"
 #include "verifier/frameindex/load_failure.h"
+#include "verifier/frameindex/load_stamps.h"
 #include "verifier/frameindex/read_text.h"
 #include "verifier/scanner/scanner.h"
 
@@ -104,6 +106,7 @@ int SavedError(int fallback) { return errno != 0 ? errno : fallback; }
 // new text with an index of no meaning (no index could be had).
 int LoadIdeFile(char* name) {
   if (name == nullptr) return 0;
+  const LoadStamps stamps;
   lastLoadFailure = LoadFailure{};
   app::NormalizeFileName(name);
   const std::string fullName = NameFromHere(name);
@@ -134,7 +137,14 @@ int LoadIdeFile(char* name) {
   }
 
   errno = 0;
-  const long length = win::FileLength(file.get());
+  win::FileIdentity opened;
+  const long length =
+      win::GetFileIdentity(file.get(), &opened) ? static_cast<long>(opened.size) : -1;
+  if (length >= 0) {
+    win::WORD date = 0, time = 0;
+    win::ToDosDateTime(static_cast<long long>(opened.modified.tv_sec), &date, &time);
+    NoteLoadStamp(fullName.c_str(), date, time);
+  }
   // Offsets into the text are signed 32-bit numbers.
   if (length < 0 || length > INT32_MAX) {
     if (length < 0) NoteLoadFailure(LoadStep::Read, fullName, SavedError(EIO));
@@ -168,6 +178,19 @@ int LoadIdeFile(char* name) {
     return 0;
   }
 
+  // The text of the very files an index was kept from (a reference into
+  // the document loaded it before): that index is what its unchanged file
+  // holds, current by its stamp and found matching this same text then, so
+  // the load's look at the index file would only find it so again. (Where
+  // the copy cannot be had, the load goes on as without one.)
+  const KeptIndex* known = KeptIndexOfFiles(ideFile, indexName);
+  if (known != nullptr && ReadKeptIndex(*known)) {
+    const FileStamp indexFile = known->indexFile;
+    scanner::scan.ScanPosition = text;
+    scanner::scan.LastTagStart = nullptr;
+    KeepCurrentDocument(indexFile);
+    return 1;
+  }
   if (!ObtainFrameIndex(text, fullName.c_str())) return 0;
   scanner::scan.ScanPosition = text;
   scanner::scan.LastTagStart = nullptr;

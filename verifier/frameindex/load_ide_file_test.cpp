@@ -1,6 +1,7 @@
 // Loading IDE files: names, drives and directories, what a failure leaves,
 // and the documents kept for a later load.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,6 +28,27 @@ class LoadIde : public FrameIndexTest {
   std::string Text() const {
     return document.DocumentText == nullptr ? std::string("<none>")
                                             : std::string(document.DocumentText);
+  }
+};
+
+// Counts the opens of each name that reach the system while installed.
+struct OpenCounter {
+  static inline std::vector<std::string> opened;
+  static int Open(const char* path, int flags, mode_t mode) {
+    opened.emplace_back(path);
+    return real(path, flags, mode);
+  }
+  static inline int (*real)(const char*, int, mode_t) = nullptr;
+  OpenCounter() {
+    opened.clear();
+    real = win::sys::ops().open;
+    win::sys::ops().open = &Open;
+  }
+  ~OpenCounter() { win::sys::ops().open = real; }
+  static long Of(const std::string& path) {
+    long n = 0;
+    for (const std::string& p : opened) n += p == path ? 1 : 0;
+    return n;
   }
 };
 
@@ -409,6 +431,125 @@ TEST_F(LoadIde, KeptDocumentsAreBoundedAndTheCurrentOneIsNeverDropped) {
   EXPECT_EQ(counter.reads, 0);
   ASSERT_EQ(Load(Path("d0.ide")), 1);
   EXPECT_GT(counter.reads, 0);
+}
+
+// A document whose text is no longer kept, loaded again from the very files
+// its kept index came from (a reference looked into it before its own
+// run), reads its text and takes the kept index: its index file is left
+// unread. Any change to that file, even one that keeps its bytes and its
+// stamp, has it read again.
+TEST_F(LoadIde, ATextLoadedAgainFromTheFilesOfAKeptIndexLeavesTheIndexFileUnread) {
+  const std::string main = Ide("main.ide", FrameText({"Home", "Next", "Last"}));
+  const int n = CachedDocumentLimit + 1;
+  for (int i = 0; i < n; ++i) Ide("d" + std::to_string(i) + ".ide", FrameText({"F"}));
+  WaitUntilSettled(Path("d" + std::to_string(n - 1) + ".ide"));
+  ASSERT_EQ(Load(main), 1);
+  const std::vector<FrameIndexRecord> loaded(frameIndex.FrameIndex,
+                                             frameIndex.FrameIndex + frameIndex.FrameCount);
+  const auto evict = [&] {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(Load(Path("d" + std::to_string(i) + ".ide")), 1);
+  };
+  evict();
+  const std::string index = Path("main.FRM");
+  const long long stamp = Modified(index);
+  {
+    OpenCounter counter;
+    ASSERT_EQ(Load(main), 1);
+    EXPECT_EQ(OpenCounter::Of(main), 1) << "the text is read";
+    EXPECT_EQ(OpenCounter::Of(index), 0);
+  }
+  EXPECT_EQ(Text(), FrameText({"Home", "Next", "Last"}));
+  ASSERT_EQ(frameIndex.FrameCount, 3);
+  EXPECT_EQ(std::memcmp(frameIndex.FrameIndex, loaded.data(), 3 * sizeof(FrameIndexRecord)), 0);
+  EXPECT_EQ(FindFrame("last", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+  EXPECT_EQ(FindFrame("#2", frameIndex.FrameIndex, frameIndex.FrameCount), 1);
+  EXPECT_EQ(FindFrame("#4", frameIndex.FrameIndex, frameIndex.FrameCount), 0);
+  EXPECT_TRUE(frontEnd_.boxes().empty());
+
+  const std::string bytes = ReadFile(index);
+  WriteFile(index, bytes);
+  SetModified(index, stamp);
+  win::FlushNameCache();
+  evict();
+  OpenCounter counter;
+  ASSERT_EQ(Load(main), 1);
+  EXPECT_GT(OpenCounter::Of(index), 0);
+  EXPECT_EQ(frameIndex.FrameCount, 3);
+  EXPECT_EQ(Modified(index), stamp) << "current: not built again";
+}
+
+// ---- the stamps of a load ----
+
+
+// A load asks the stamps of its files more than once (is the index stale,
+// may the document be kept); each file it opened answers from its handle.
+TEST_F(LoadIde, ALoadOpensItsDocumentOnceAndItsIndexForTheProbeAndTheRead) {
+  const std::string ide = Ide("doc.ide", FrameText({"One", "Two"}));
+  SetModified(ide, SomeTime());
+  WaitUntilSettled(ide);
+  ASSERT_EQ(Load(ide), 1);
+  ASSERT_EQ(Modified(Path("doc.FRM")), SomeTime());
+  const long long built = Modified(Path("doc.FRM"));
+  ResetState();
+  ASSERT_NE(InitFrameIndex(), 0);
+
+  {
+    OpenCounter counter;
+    ASSERT_EQ(Load(ide), 1);
+    EXPECT_EQ(OpenCounter::Of(ide), 1);
+    EXPECT_EQ(OpenCounter::Of(Path("doc.FRM")), 2);
+  }
+  EXPECT_EQ(frameIndex.FrameCount, 2);
+  EXPECT_EQ(Modified(Path("doc.FRM")), built) << "current: not built again";
+  // Kept, as a current index lets it be: loaded again it reads nothing.
+  ASSERT_EQ(Load(Ide("other.ide", FrameText({"X"}))), 1);
+  ReadCounter reads;
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(reads.reads, 0);
+
+  // Stale by its stamp: built again within the load, and current after it.
+  SetModified(ide, SomeTime() + 7200);
+  WaitUntilSettled(ide);
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(Modified(Path("doc.FRM")), SomeTime() + 7200);
+  ASSERT_EQ(Load(Path("other.ide")), 1);
+  ReadCounter again;
+  ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(again.reads, 0) << "kept: the index is current";
+
+  // Outside a load every question opens the file again.
+  OpenCounter counter;
+  EXPECT_FALSE(IndexFileIsStale(ide.c_str(), Path("doc.FRM").c_str()));
+  EXPECT_EQ(OpenCounter::Of(ide), 1);
+  EXPECT_EQ(OpenCounter::Of(Path("doc.FRM")), 1);
+}
+
+// A box of a build waits for the user, who may save the document meanwhile:
+// the stamp the index gets is the one the document has after the box, and
+// the new index is current by it.
+TEST_F(LoadIde, ADocumentChangedWhileABoxOfTheBuildIsUpStampsTheIndexAsItIsThen) {
+  const std::string ide = Ide("dup.ide", FrameText({"Same", "Same"}));
+  SetModified(ide, SomeTime());
+  const long long saved = SomeTime() + 3600;
+  struct SavingFrontEnd : win::ScriptedFrontEnd {
+    std::string name;
+    long long when = 0;
+    int ShowMessageBox(win::HWND owner, const std::string& text, const std::string& caption,
+                       win::UINT type) override {
+      SetModified(name, when);
+      return ScriptedFrontEnd::ShowMessageBox(owner, text, caption, type);
+    }
+  } saving;
+  saving.name = ide;
+  saving.when = saved;
+  win::FrontEnd* before = win::SetFrontEnd(&saving);
+  const int loaded = Load(ide);
+  win::SetFrontEnd(before);
+  ASSERT_EQ(loaded, 1);
+  ASSERT_FALSE(saving.boxes().empty());
+  EXPECT_EQ(saving.boxes()[0].caption, "Duplicate Frame Label");
+  EXPECT_EQ(Modified(Path("dup.FRM")), saved);
+  EXPECT_FALSE(IndexFileIsStale(ide.c_str(), Path("dup.FRM").c_str()));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "platform/files.h"
 #include "platform/sys.h"
 #include "verifier/support/side_by_side.h"
-#include "verifier/support/support.h"
 
 namespace frameindex {
 
@@ -32,8 +31,10 @@ win::DWORD ReadText(win::HFILE file, char* text, win::DWORD count) {
   const unsigned readers = count >= SlicedFrom ? app::PiecesFor(units, 2, MaxReaders) : 1;
   struct stat st;
   const long start = readers > 1 ? win::_llseek(file, 0, win::FILE_CURRENT) : -1;
+  // One read takes the whole text: the pieces of a read through a
+  // 32,768-byte buffer would each be a call of their own.
   if (readers < 2 || start < 0 || win::sys::Fstat(file, &st) != 0 || !S_ISREG(st.st_mode))
-    return app::ReadBlock(file, text, count);
+    return win::_lread(file, text, count) == static_cast<long>(count) ? count : 0;
 
   const std::size_t slice = (units + readers - 1) / readers * SliceUnit;
   std::atomic<bool> failed{false};

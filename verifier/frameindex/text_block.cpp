@@ -68,6 +68,12 @@ TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
 }
 
 bool TextBlock::Allocate(std::size_t bytes) {
+  if (!AllocateUncleared(bytes)) return false;
+  if (kind_ == Kind::Heap) std::memset(data_, 0, capacity_);
+  return true;
+}
+
+bool TextBlock::AllocateUncleared(std::size_t bytes) {
   Free();
   if (bytes >= MappedFrom) {
     const bool huge = bytes >= HugeFrom;
@@ -86,7 +92,6 @@ bool TextBlock::Allocate(std::size_t bytes) {
   void* block = nullptr;
   if (::posix_memalign(&block, CacheLine, size) != 0) return false;
   data_ = static_cast<char*>(block);
-  std::memset(data_, 0, size);
   capacity_ = size;
   kind_ = Kind::Heap;
   return true;

@@ -20,6 +20,10 @@ class TextBlock {
   // Replaces the block by a zero-filled one of at least bytes; false (and
   // no block) without memory.
   bool Allocate(std::size_t bytes);
+  // As Allocate, but a block from the heap keeps whatever its memory held:
+  // for a caller that writes every byte it reads at once (a file's text),
+  // to whom a clearing pass first is a second pass over the memory.
+  bool AllocateUncleared(std::size_t bytes);
   // Replaces the block by a private copy-on-write mapping of the first
   // length bytes of the regular file open on fd, followed by zeros (a NUL
   // at length at least): the text is then the system's cached copy of the
