@@ -38,9 +38,10 @@ std::size_t CountLineFeeds(const char* text, std::size_t from, std::size_t to) {
 }
 
 // Writes the start of the line behind each LF of text[from, to), in order,
-// from `out` on; 64 bytes are compared at a time and the LFs taken from the
-// mask.
-void WriteLineStarts(const char* text, std::size_t from, std::size_t to, std::uint32_t* out) {
+// from `out` on, and returns where it stopped; 64 bytes are compared at a
+// time and the LFs taken from the mask.
+std::uint32_t* WriteLineStarts(const char* text, std::size_t from, std::size_t to,
+                               std::uint32_t* out) {
   std::size_t at = from;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
@@ -58,6 +59,7 @@ void WriteLineStarts(const char* text, std::size_t from, std::size_t to, std::ui
 #endif
   for (; at < to; ++at)
     if (text[at] == '\n') *out++ = static_cast<std::uint32_t>(at + 1);
+  return out;
 }
 
 }  // namespace
@@ -68,8 +70,23 @@ void WriteLineStarts(const char* text, std::size_t from, std::size_t to, std::ui
 // cores read faster than one, and the table is made at its size once (its
 // pages first touched by the pieces that fill them), neither grown nor
 // joined from copies.
+//
+// A text of a set's size is written in one pass into a table with room for
+// a line a byte, kept from one document to the next: counting the lines
+// first cost as much as writing them, and only the pages the starts fill
+// are ever touched.
 void LineTable::Build(const char* text, std::size_t length) {
   hint_ = 0;
+  if (length < SplitFrom) {
+    if (capacity_ < length + 1) {
+      starts_.reset(new std::uint32_t[length + 1]);
+      capacity_ = length + 1;
+    }
+    starts_[0] = 0;
+    count_ = static_cast<std::size_t>(WriteLineStarts(text, 0, length, starts_.get() + 1) -
+                                      starts_.get());
+    return;
+  }
   const unsigned pieces = length >= SplitFrom ? PiecesFor(MaxCounters, 1, MaxCounters) : 1;
   const std::size_t piece = (length + pieces - 1) / pieces;
   auto from = [&](unsigned i) { return std::min(length, i * piece); };
@@ -79,6 +96,7 @@ void LineTable::Build(const char* text, std::size_t length) {
   for (unsigned i = 0; i < pieces; ++i) before[i + 1] += before[i];
   count_ = 1 + before[pieces];
   starts_.reset(new std::uint32_t[count_]);
+  capacity_ = count_;
   starts_[0] = 0;
   std::uint32_t* const table = starts_.get() + 1;
   SideBySide(pieces,

@@ -26,6 +26,7 @@ class LineTable {
   // Where each line starts, in order; the first line starts at 0.
   std::unique_ptr<std::uint32_t[]> starts_{new std::uint32_t[1]{0}};
   std::size_t count_ = 1;
+  std::size_t capacity_ = 1;  // the starts the table has room for
   mutable std::size_t hint_ = 0;  // the line of the last answer, less one
 };
 

@@ -37,9 +37,11 @@ TEST(LineTableTest, EveryOffsetLiesOnTheLineTheLineFeedsBeforeItGive) {
       {"every byte", std::string(130, '\n')},
       {"a high byte", WithLineFeedsAt(100, {50}) + std::string(40, '\xff') + "\n"},
       {"split into pieces", Lines(4 * MB + 1001, 37)},
+      {"short lines after longer texts", Lines(300, 2)},
   };
+  // One table for all: each build reuses the room the one before left.
+  LineTable table;
   for (const auto& c : cases) {
-    LineTable table;
     table.Build(c.text.data(), c.text.size());
     std::uint32_t line = 1, start = 0;
     bool same = true;
