@@ -263,6 +263,13 @@ SkimmedFrames Answer(std::vector<FrameIndexRecord> records, const Stretch& last)
 
 }  // namespace
 
+const char* SkimFrameTag(const char* opener, FrameIndexRecord* record) {
+  if (opener == nullptr || opener[0] != '<') return nullptr;
+  bool frame = false;
+  const char* behind = SkimStartTag(opener, &frame, record);
+  return frame ? behind : nullptr;
+}
+
 SkimmedFrames SkimFrames(const char* text, int limit) {
   Stretch whole;
   SkimStretch(text, 0, NoLimit, nullptr, 0, static_cast<std::size_t>(limit), whole);

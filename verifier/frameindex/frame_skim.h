@@ -27,6 +27,12 @@ struct SkimmedFrames {
   std::size_t end = 0;
 };
 
+// Reads the FRAME start tag at opener as the skim reads it: behind its '>',
+// with record zeroed and given the tag's label, when the scanner would read
+// it without a warning; nullptr when the scanner must read it, or when it
+// is no FRAME start tag.
+const char* SkimFrameTag(const char* opener, FrameIndexRecord* record);
+
 // Skims the text, which ends at its first NUL, in one pass; the search
 // stops after `limit` records (limit >= 1).
 SkimmedFrames SkimFrames(const char* text, int limit);

@@ -325,24 +325,39 @@ TEST_F(IndexFile, ACurrentIndexIsTrustedOnlyWhenItMatchesItsText) {
 
 // The check reads tags with the scanner that a frame walk may be using;
 // a SET there (another opener) neither misleads the check nor is undone.
+// Tags that read without a warning are read by the skim; one with a
+// warning (its box shows) by the scanner itself.
 TEST_F(IndexFile, TheCheckAgainstTheTextKeepsTheWalksScannerState) {
-  WriteIndex(MarkerIndex(), SomeTime());
-  scanner::scan.MarkupStartChar = '{';
-  std::strcpy(scanner::scan.AttributeTable.name, "HOTSPOT");
-  scanner::scan.AttributeTable.count = 1;
-  std::strcpy(scanner::scan.AttributeTable.entries[0].name, "LINK");
-  std::strcpy(scanner::scan.AttributeTable.entries[0].value, "#3");
-  std::strcpy(scanner::scan.InstructionTable.name, "SET");
-  const scanner::ScannerState before = scanner::scan;
+  const std::string plain = text_;
+  std::string warned = plain;
+  warned.insert(warned.find('>', warned.find("<FRAME", warned.find("<FRAME") + 1)),
+                " " + std::string(scanner::NameLimit, 'N') + "=1");
+  for (const std::string* text : {&plain, static_cast<const std::string*>(&warned)}) {
+    SCOPED_TRACE(*text == plain ? "skimmed" : "read by the scanner");
+    ResetFrameIndex();
+    frontEnd_.ClearRecords();
+    text_ = *text;
+    ide_ = Ide("doc.ide", text_);
+    SetModified(ide_, SomeTime());
+    WriteIndex(MarkerIndex(), SomeTime());
+    scanner::scan.MarkupStartChar = '{';
+    std::strcpy(scanner::scan.AttributeTable.name, "HOTSPOT");
+    scanner::scan.AttributeTable.count = 1;
+    std::strcpy(scanner::scan.AttributeTable.entries[0].name, "LINK");
+    std::strcpy(scanner::scan.AttributeTable.entries[0].value, "#3");
+    std::strcpy(scanner::scan.InstructionTable.name, "SET");
+    const scanner::ScannerState before = scanner::scan;
 
-  ASSERT_EQ(LoadFrameIndexFile(text_.data(), ide_.c_str()), 1);
-  EXPECT_TRUE(MarkerRead());
-  EXPECT_EQ(scanner::scan.MarkupStartChar, '{');
-  EXPECT_STREQ(scanner::scan.AttributeTable.name, "HOTSPOT");
-  EXPECT_EQ(scanner::scan.AttributeTable.count, 1);
-  EXPECT_STREQ(scanner::scan.AttributeTable.entries[0].value, "#3");
-  EXPECT_STREQ(scanner::scan.InstructionTable.name, "SET");
-  EXPECT_EQ(scanner::scan.LastTagStart, before.LastTagStart);
+    ASSERT_EQ(LoadFrameIndexFile(text_.data(), ide_.c_str()), 1);
+    EXPECT_TRUE(MarkerRead());
+    EXPECT_EQ(frontEnd_.boxes().empty(), *text == plain);
+    EXPECT_EQ(scanner::scan.MarkupStartChar, '{');
+    EXPECT_STREQ(scanner::scan.AttributeTable.name, "HOTSPOT");
+    EXPECT_EQ(scanner::scan.AttributeTable.count, 1);
+    EXPECT_STREQ(scanner::scan.AttributeTable.entries[0].value, "#3");
+    EXPECT_STREQ(scanner::scan.InstructionTable.name, "SET");
+    EXPECT_EQ(scanner::scan.LastTagStart, before.LastTagStart);
+  }
 }
 
 // The files in the test's directory whose names start with prefix.

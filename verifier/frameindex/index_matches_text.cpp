@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 #include <memory>
+#include <optional>
 
+#include "verifier/frameindex/frame_skim.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
 #include "verifier/frameindex/scanner_state_keeper.h"
@@ -41,19 +43,13 @@ bool FrameTagAt(const char* p) {
   return !scanner::IsNameChar(static_cast<unsigned char>(p[6]));
 }
 
-// Whether a FRAME start tag follows place. The text is searched for the
-// bytes such a tag must start with first; only where they occur (in a
-// comment, say) does the scanner decide, reading the rest of the text as a
-// build would.
-bool FrameTagFollows(const char* place) {
-  bool candidate = false;
+// Whether the bytes a FRAME start tag must start with occur after place:
+// only where they do (in a comment, say) does the scanner decide whether
+// a tag follows, reading the rest of the text as a build would.
+bool FrameTagMayFollow(const char* place) {
   for (const char* p = std::strchr(place, '<'); p != nullptr; p = std::strchr(p + 1, '<'))
-    if (FrameTagAt(p)) {
-      candidate = true;
-      break;
-    }
-  if (!candidate) return false;
-  return scanner::FindStartTag(place, "FRAME") != nullptr;
+    if (FrameTagAt(p)) return true;
+  return false;
 }
 
 bool IsFrameTable(const scanner::Table& table) {
@@ -81,7 +77,10 @@ bool IndexMatchesText(const char* text, win::DWORD length) {
     byNumber[number] = i;
   }
 
-  ScannerStateKeeper keeper;
+  // A tag the skim reads with certainty is read as the scanner reads it,
+  // without its tables and buffers; the scanner, and the keeping of its
+  // state, only for the others.
+  std::optional<ScannerStateKeeper> keeper;
   const char* behindLast = text;
   long long previous = -1;
   for (int k = 0; k < count; ++k) {
@@ -91,12 +90,22 @@ bool IndexMatchesText(const char* text, win::DWORD length) {
     previous = offset;
     const char* at = text + offset;
     if (!FrameTagAt(at)) return false;
+    FrameIndexRecord skimmed;
+    if (const char* behind = SkimFrameTag(at, &skimmed)) {
+      if (!SameLabel(skimmed.label, record.label, labelLength)) return false;
+      behindLast = behind;
+      continue;
+    }
+    if (!keeper) keeper.emplace();
     const scanner::Table* tag = scanner::ReadStartTag(at);
     if (!IsFrameTable(*tag) || scanner::scan.LastTagStart != at) return false;
     if (!SameLabel(scanner::FindAttribute("LABEL", tag), record.label, labelLength)) return false;
     behindLast = scanner::scan.ScanPosition;
   }
-  return !FrameTagFollows(behindLast);
+  scanner::scan.ScanPosition = behindLast;  // where reading the tags leaves the cursor
+  if (!FrameTagMayFollow(behindLast)) return true;
+  if (!keeper) keeper.emplace();
+  return scanner::FindStartTag(behindLast, "FRAME") == nullptr;
 }
 
 }  // namespace frameindex
