@@ -155,7 +155,9 @@ bool ValidDosDateTime(WORD date, WORD time) {
 
 }  // namespace
 
-HFILE OpenFile(const char* name, UINT mode) {
+namespace {
+
+HFILE OpenFileSeeing(const char* name, UINT mode, struct stat* seen) {
   if (name == nullptr || *name == '\0') return HFILE_ERROR;
   const UINT access = mode & AccessMask;
   const int append = (mode & OF_APPEND) != 0 ? O_APPEND : 0;
@@ -163,7 +165,7 @@ HFILE OpenFile(const char* name, UINT mode) {
     if (access == AccessMask) return HFILE_ERROR;
     const int flags =
         (access == OF_READWRITE ? O_RDWR : access == OF_WRITE ? O_WRONLY : O_RDONLY) | append;
-    struct stat opened;
+    struct stat& opened = *seen;
     const int fd = OpenExisting(name, flags, &opened);
     if (fd < 0) return HFILE_ERROR;
     Keep(fd, opened);
@@ -210,7 +212,7 @@ HFILE OpenFile(const char* name, UINT mode) {
   // beside each of many documents would otherwise cost a listing each).
   // An existing file is emptied in place: its directory does not change.
   const names::CreateMark mark = found ? names::CreateMark{} : names::BeforeCreate(path);
-  struct stat opened;
+  struct stat& opened = *seen;
   int fd = OpenPath(path, flags, &opened);
   if (fd >= 0 && !found)
     names::NoteCreated(path, mark);
@@ -225,6 +227,22 @@ HFILE OpenFile(const char* name, UINT mode) {
   }
   Keep(fd, opened);
   return fd;
+}
+
+}  // namespace
+
+HFILE OpenFile(const char* name, UINT mode) {
+  struct stat seen;
+  return OpenFileSeeing(name, mode, &seen);
+}
+
+HFILE OpenFile(const char* name, UINT mode, FileIdentity* opened) {
+  struct stat seen;
+  const HFILE file = OpenFileSeeing(name, mode, &seen);
+  // Only a handle comes with a status: OF_EXIST and OF_DELETE give none.
+  if (file != HFILE_ERROR && opened != nullptr && (mode & (OF_EXIST | OF_DELETE)) == 0)
+    *opened = IdentityOf(seen);
+  return file;
 }
 
 long _lread(HFILE file, void* buffer, DWORD count) {

@@ -49,6 +49,11 @@ constexpr UINT INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 // success, which is no handle. Handles are not inherited by programs that
 // WinExec starts.
 HFILE OpenFile(const char* name, UINT mode);
+struct FileIdentity;
+// OpenFile, and for a handle it gives, *opened is the identity of the file
+// as GetFileIdentity would tell it right after: the status the open itself
+// took, which a caller asking at once would otherwise ask again.
+HFILE OpenFile(const char* name, UINT mode, FileIdentity* opened);
 
 // Each returns the number of bytes moved, or -1 (as UINT: 0xFFFFFFFF) on error.
 // A count is moved whole unless the file ends or the system refuses.

@@ -38,13 +38,15 @@ constexpr char Magic[4] = {'F', 'R', 'M', '3'};
 class FileHandle {
  public:
   explicit FileHandle(win::HFILE file) : file_(file) {}
-  ~FileHandle() {
-    if (file_ != win::HFILE_ERROR) win::_lclose(file_);
-  }
+  ~FileHandle() { Close(); }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   win::HFILE get() const { return file_; }
   bool open() const { return file_ != win::HFILE_ERROR; }
+  void Close() {
+    if (file_ != win::HFILE_ERROR) win::_lclose(file_);
+    file_ = win::HFILE_ERROR;
+  }
 
  private:
   win::HFILE file_;
@@ -125,16 +127,16 @@ std::string IndexFileName(const char* ideName) {
   return app::ReplaceExtension(placed.c_str(), "FRM");
 }
 
-int ReadIndexFile(const char* indexName, win::DWORD textLength) {
+namespace {
+
+// ReadIndexFile from the file open on `file` at its start, `length` bytes
+// long.
+int ReadIndexFrom(win::HFILE file, long length, win::DWORD textLength) {
   if (!EnsureFrameIndex()) return 0;
   ForgetFrameNumberTable();
   ForgetFrameLabelTable();
-  FileHandle file(win::OpenFile(indexName, win::OF_READ));
-  if (!file.open()) return ReadFailed();
-  const long length = win::FileLength(file.get());
   unsigned char header[IndexHeaderSize];
-  if (length < IndexHeaderSize ||
-      app::ReadBlock(file.get(), header, sizeof header) != sizeof header)
+  if (length < IndexHeaderSize || app::ReadBlock(file, header, sizeof header) != sizeof header)
     return ReadFailed();
   const bool current = std::memcmp(header, Magic, sizeof Magic) == 0;
   const long recordSize = current ? RecordSize : OlderRecordSize;
@@ -144,13 +146,27 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength) {
   if (!ReserveFrameIndex(count)) return ReadFailed();
 
   const auto bytes = static_cast<win::DWORD>(count * recordSize);
-  if (!ReadRecordBytes(file.get(), frameIndex.FrameIndex, bytes)) return ReadFailed();
+  if (!ReadRecordBytes(file, frameIndex.FrameIndex, bytes)) return ReadFailed();
   if (!current && !WidenOlderRecords(count)) return ReadFailed();
   if (!RecordsAreSound(count, textLength)) return ReadFailed();
   frameIndex.FrameCount = static_cast<std::int16_t>(count);
   frameIndex.LabelCompareLength = current ? LabelLimit : OlderLabelLimit;
   DeriveFrameNumberTable();
   return 1;
+}
+
+}  // namespace
+
+int ReadIndexFile(const char* indexName, win::DWORD textLength) {
+  if (!EnsureFrameIndex()) return 0;
+  win::FileIdentity opened;
+  FileHandle file(win::OpenFile(indexName, win::OF_READ, &opened));
+  if (!file.open()) {
+    ForgetFrameNumberTable();
+    ForgetFrameLabelTable();
+    return ReadFailed();
+  }
+  return ReadIndexFrom(file.get(), static_cast<long>(opened.size), textLength);
 }
 
 bool IndexFileMayBeReplaced(const char* indexName) {
@@ -257,22 +273,27 @@ int LoadIndex(char* text, const char* ideName, bool mayRebuild) {
   if (mayRebuild) ForgetCleanBuild();
   if (text == nullptr || ideName == nullptr) return 0;
   const std::string indexName = IndexFileName(ideName);
-  {
-    FileHandle probe(win::OpenFile(indexName.c_str(), win::OF_READ));
-    if (!probe.open()) return 0;
-    win::WORD date = 0, time = 0;
-    if (win::GetFileDateTime(probe.get(), &date, &time))
-      NoteLoadStamp(indexName.c_str(), date, time);
-  }
+  // The handle that shows the index file can be opened is the one it is
+  // read through when it is current.
+  win::FileIdentity probed;
+  FileHandle probe(win::OpenFile(indexName.c_str(), win::OF_READ, &probed));
+  if (!probe.open()) return 0;
+  win::WORD date = 0, time = 0;
+  win::ToDosDateTime(static_cast<long long>(probed.modified.tv_sec), &date, &time);
+  NoteLoadStamp(indexName.c_str(), date, time);
   const win::DWORD textLength = text == document.DocumentText
                                     ? document.DocumentLength
                                     : static_cast<win::DWORD>(std::strlen(text));
   bool built = false;
   if (IndexFileIsStale(ideName, indexName.c_str())) {
+    probe.Close();
     if (BuildFrameIndex(text, ideName) == 0) return CouldNotGenerate();
     built = true;
   }
-  if (!ReadIndexFile(indexName.c_str(), textLength)) return 0;
+  const int read = built ? ReadIndexFile(indexName.c_str(), textLength)
+                         : ReadIndexFrom(probe.get(), static_cast<long>(probed.size), textLength);
+  probe.Close();
+  if (!read) return 0;
   // Right after a build, the index file read back as the build left it
   // needs no second look at the text.
   const bool afterBuild = built || !mayRebuild;

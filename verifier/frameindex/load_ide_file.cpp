@@ -130,21 +130,18 @@ int LoadIdeFile(char* name) {
   }
 
   errno = 0;
-  FileHandle file(win::OpenFile(fullName.c_str(), win::OF_READ));
+  win::FileIdentity opened;
+  FileHandle file(win::OpenFile(fullName.c_str(), win::OF_READ, &opened));
   if (!file.open()) {
     NoteLoadFailure(LoadStep::Open, fullName, SavedError(ENOENT));
     return 0;
   }
 
   errno = 0;
-  win::FileIdentity opened;
-  const long length =
-      win::GetFileIdentity(file.get(), &opened) ? static_cast<long>(opened.size) : -1;
-  if (length >= 0) {
-    win::WORD date = 0, time = 0;
-    win::ToDosDateTime(static_cast<long long>(opened.modified.tv_sec), &date, &time);
-    NoteLoadStamp(fullName.c_str(), date, time);
-  }
+  const long length = static_cast<long>(opened.size);
+  win::WORD date = 0, time = 0;
+  win::ToDosDateTime(static_cast<long long>(opened.modified.tv_sec), &date, &time);
+  NoteLoadStamp(fullName.c_str(), date, time);
   // Offsets into the text are signed 32-bit numbers.
   if (length < 0 || length > INT32_MAX) {
     if (length < 0) NoteLoadFailure(LoadStep::Read, fullName, SavedError(EIO));

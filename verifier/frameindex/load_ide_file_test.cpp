@@ -482,8 +482,9 @@ TEST_F(LoadIde, ATextLoadedAgainFromTheFilesOfAKeptIndexLeavesTheIndexFileUnread
 
 
 // A load asks the stamps of its files more than once (is the index stale,
-// may the document be kept); each file it opened answers from its handle.
-TEST_F(LoadIde, ALoadOpensItsDocumentOnceAndItsIndexForTheProbeAndTheRead) {
+// may the document be kept); each file it opened answers from its handle,
+// and a current index is read through the handle that probed it.
+TEST_F(LoadIde, ALoadOpensItsDocumentAndItsIndexOnceEach) {
   const std::string ide = Ide("doc.ide", FrameText({"One", "Two"}));
   SetModified(ide, SomeTime());
   WaitUntilSettled(ide);
@@ -497,7 +498,7 @@ TEST_F(LoadIde, ALoadOpensItsDocumentOnceAndItsIndexForTheProbeAndTheRead) {
     OpenCounter counter;
     ASSERT_EQ(Load(ide), 1);
     EXPECT_EQ(OpenCounter::Of(ide), 1);
-    EXPECT_EQ(OpenCounter::Of(Path("doc.FRM")), 2);
+    EXPECT_EQ(OpenCounter::Of(Path("doc.FRM")), 1);
   }
   EXPECT_EQ(frameIndex.FrameCount, 2);
   EXPECT_EQ(Modified(Path("doc.FRM")), built) << "current: not built again";
