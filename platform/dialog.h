@@ -206,6 +206,10 @@ enum : UINT {
 // nobody can say Yes, so nothing is overwritten or lost on a guess.
 // A null caption is "Error", a null text empty, as Windows shows them.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// How many boxes and file dialogs the program has shown: while one is up
+// the user may change any file, so what was seen of a file before it is
+// not known to hold after it.
+unsigned long BoxesShown();
 // IDOK for OK and OK/Cancel boxes, IDYES or IDNO for Yes/No boxes,
 // IDCANCEL for any other type.
 int DefaultBoxAnswer(UINT type, bool yes);

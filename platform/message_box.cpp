@@ -31,7 +31,14 @@ int DefaultBoxAnswer(UINT type, bool yes) {
   }
 }
 
+namespace {
+unsigned long boxesShown = 0;
+}  // namespace
+
+unsigned long BoxesShown() { return boxesShown; }
+
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  ++boxesShown;
   // The box may be the last thing the program does, and while it is up
   // the user may look at any file: what a writer holds back goes out first.
   FlushHeldWrites();
@@ -47,6 +54,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) {
   if (ofn == nullptr) return FALSE;
+  ++boxesShown;
   FlushHeldWrites();
   names::NoteUserWait();
   FrontEnd* frontEnd = detail::dialogModule.frontEnd;

@@ -18,7 +18,6 @@
 #include "verifier/frameindex/frame_skim.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
-#include "verifier/frameindex/load_stamps.h"
 #include "verifier/frameindex/scanner_state_keeper.h"
 #include "verifier/scanner/scanner.h"
 #include "verifier/scanner/warnings.h"
@@ -398,8 +397,6 @@ int BuildFrameIndex(char* text, const char* ideName) {
   if (text == nullptr || ideName == nullptr || !EnsureFrameIndex()) return 0;
   ForgetFrameNumberTable();
   ForgetFrameLabelTable();
-  // A box of the build waits for the user, who may change the files meanwhile.
-  ForgetLoadStamps();
   cleanBuild = CleanBuild{};
   const unsigned long boxes = scanner::MarkupBoxesShown();
   const int n = CollectFrames(text);

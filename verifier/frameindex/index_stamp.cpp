@@ -60,6 +60,7 @@ void SetTimeStamp(const char* ideName, const char* indexName) {
   if (file == win::HFILE_ERROR) return;
   win::SetFileDateTime(file, date, time);
   win::_lclose(file);
+  ForgetLoadStamp(indexName);
 }
 
 }  // namespace frameindex

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/dialog.h"
+
 namespace frameindex {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 struct Seen {
   std::string name;
   win::WORD date = 0, time = 0;
+  unsigned long boxes = 0;  // win::BoxesShown() when seen
   bool known = false;
 };
 struct State {
@@ -41,19 +44,25 @@ void NoteLoadStamp(const char* name, win::WORD date, win::WORD time) {
   slot->name = name;
   slot->date = date;
   slot->time = time;
+  slot->boxes = win::BoxesShown();
   slot->known = true;
 }
 
 bool LoadStampOf(const char* name, win::WORD* date, win::WORD* time) {
   if (state.loads == 0 || name == nullptr) return false;
   for (const Seen& s : state.seen) {
-    if (s.known && s.name == name) {
+    if (s.known && s.boxes == win::BoxesShown() && s.name == name) {
       *date = s.date;
       *time = s.time;
       return true;
     }
   }
   return false;
+}
+
+void ForgetLoadStamp(const char* name) {
+  for (Seen& s : state.seen)
+    if (s.known && name != nullptr && s.name == name) s.known = false;
 }
 
 void ForgetLoadStamps() {
