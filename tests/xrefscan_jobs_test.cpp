@@ -286,8 +286,13 @@ TEST_F(XrefscanJobsTest, AWorkerKilledMidRunIsAFailureThatNamesItsDocument) {
             "\">\n<HOTSPOT>L1</HOTSPOT> <?PLAY SOUND=\"x.wav\">\n</FRAME>\n";
   Write("big1.ide", text + "</FILE>\n");
   Write("big2.ide", text + "</FILE>\n");
+  // Small ones behind: a worker is given its next chain while it runs one,
+  // and the one killed had been given small3 before it could take it.
+  for (const char* name : {"small3.ide", "small4.ide", "small5.ide"})
+    Write(name, "<FILE>\n<FRAME LABEL=\"A\">\n</FRAME>\n</FILE>\n");
   const pid_t pid = Spawn(ZUVA_BINARY_DIR "/bin/xrefscan",
-                          {"verify", "--jobs", "2", "--all-messages", "big1.ide", "big2.ide"});
+                          {"verify", "--jobs", "2", "--all-messages", "big1.ide", "big2.ide",
+                           "small3.ide", "small4.ide", "small5.ide"});
   ASSERT_GT(pid, 0);
   // The workers start once the command has read its settings.
   std::vector<pid_t> workers;
@@ -306,8 +311,13 @@ TEST_F(XrefscanJobsTest, AWorkerKilledMidRunIsAFailureThatNamesItsDocument) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("could not verify: "), std::string::npos) << r.err;
-  // The other run was not lost with it.
-  EXPECT_NE(r.err.find("Status: Link Verification Complete"), std::string::npos) << r.err;
+  // The other runs were not lost with it: big2 and the small ones.
+  EXPECT_EQ(r.err.find("small"), std::string::npos) << r.err;
+  std::size_t complete = 0;
+  for (std::size_t at = r.err.find("Status: Link Verification Complete"); at != std::string::npos;
+       at = r.err.find("Status: Link Verification Complete", at + 1))
+    ++complete;
+  EXPECT_EQ(complete, 4u) << r.err;
 }
 
 TEST_F(XrefscanJobsTest, AStopSignalEndsLikeTheSerialCommandWithWhatWasPutOutSoFar) {

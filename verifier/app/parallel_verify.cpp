@@ -109,6 +109,14 @@ std::FILE* MessageStream(Kind kind) {
 
 void OnWorkerStop(int signal) { checks::RequestStop(signal); }
 
+// Asks for the chain after the one just taken, at once: it is then at hand
+// when this one ends. Asked only at the end, every chain of one document
+// had its worker wait for the parent to wake and answer.
+void AskForNextChain() {
+  Send(Kind::Idle, "");
+  Flush();
+}
+
 // The end of the program inside a run (an unrecoverable markup error):
 // the parent ends the command when its output reaches this point.
 [[noreturn]] void WorkerExit(int status) {
@@ -144,6 +152,7 @@ void BecomeWorker(int fd, int commands, const StepChain& chain) {
   std::cerr.rdbuf(&errBuf);
   if (std::FILE* out = MessageStream(Kind::Out)) stdout = out;
   if (std::FILE* err = MessageStream(Kind::Err)) stderr = err;
+  AskForNextChain();
 }
 
 // ---- the parent's side ----
@@ -165,6 +174,10 @@ struct WorkerRecord {
   std::size_t offset = 0;
   long step = -1;      // the step its messages are about
   std::size_t chain = 0;  // the chain it was given last
+  // Chains given for its request but not yet taken (it takes one, and asks
+  // again, when the one before ends): none or one.
+  std::vector<std::size_t> untaken;
+  bool asked = false;  // its request waits for the end of the chain it runs
   bool eof = false;    // everything it will ever say has been read
   bool done = false;   // it said it ended of its own accord
   int status = 0;      // as waitpid gave it, once eof
@@ -212,8 +225,18 @@ class Parallel {
 
   // Forks workers for the next chains while there is room. False only when
   // not even the first could be started.
+  // The next chain to start a worker for: one a dead worker never took
+  // first, in order, then the next of all.
+  bool ChainToStart(std::size_t* chain) const {
+    if (!retaken_.empty()) *chain = *retaken_.begin();
+    else if (nextChain_ < chains_.size()) *chain = nextChain_;
+    else return false;
+    return true;
+  }
+
   bool StartWorkers() {
-    while (!stopping_ && nextChain_ < chains_.size() && LiveWorkers() < jobs_) {
+    std::size_t chain = 0;
+    while (!stopping_ && ChainToStart(&chain) && LiveWorkers() < jobs_) {
       int fds[2], commands[2];
       if (pipe2(fds, O_CLOEXEC) != 0) return NoMoreWorkers();
       if (pipe2(commands, O_CLOEXEC) != 0) {
@@ -237,7 +260,7 @@ class Parallel {
           if (w.commands >= 0) win::sys::Close(w.commands);
         }
         worker.chains = chains_;
-        BecomeWorker(fds[1], commands[0], chains_[nextChain_]);
+        BecomeWorker(fds[1], commands[0], chains_[chain]);
         throw BecameWorker{};
       }
       win::sys::Close(fds[1]);
@@ -246,10 +269,11 @@ class Parallel {
       record.pid = pid;
       record.fd = fds[0];
       record.commands = commands[1];
-      record.chain = nextChain_;
-      chainWorker_[nextChain_] = static_cast<int>(workers_.size());
+      record.chain = chain;
+      chainWorker_[chain] = static_cast<int>(workers_.size());
       workers_.push_back(std::move(record));
-      ++nextChain_;
+      if (!retaken_.empty() && *retaken_.begin() == chain) retaken_.erase(retaken_.begin());
+      else ++nextChain_;
     }
     return true;
   }
@@ -261,6 +285,8 @@ class Parallel {
     if (LiveWorkers() == 0) {
       // Nothing will start them: they are lost like a dead worker's.
       for (std::size_t k = nextChain_; k < chains_.size(); ++k) lostChains_.insert(k);
+      lostChains_.insert(retaken_.begin(), retaken_.end());
+      retaken_.clear();
       nextChain_ = chains_.size();
     }
     return true;
@@ -347,6 +373,7 @@ class Parallel {
         static_cast<long>(command.size()))
       return;  // it is gone: its end is seen on its pipe
     w.chain = nextChain_;
+    w.untaken.push_back(nextChain_);
     chainWorker_[nextChain_] = static_cast<int>(&w - workers_.data());
     ++nextChain_;
   }
@@ -359,6 +386,13 @@ class Parallel {
     w.commands = -1;
     while (waitpid(w.pid, &w.status, 0) < 0 && errno == EINTR) {
     }
+    // A chain it was given but never took is no run of its: another
+    // worker does it, as though it had never been given.
+    for (const std::size_t k : w.untaken) {
+      chainWorker_[k] = -1;
+      retaken_.insert(k);
+    }
+    w.untaken.clear();
   }
 
   void Take(WorkerRecord& w, const Message& message) {
@@ -374,7 +408,13 @@ class Parallel {
       return;
     }
     if (message.kind == Kind::Idle) {
-      GiveChain(w);
+      // The chain given for the request before is taken now.
+      if (!w.untaken.empty()) w.untaken.erase(w.untaken.begin());
+      // Near the end of the chains, one given ahead could wait behind a
+      // long run while another worker has nothing to do: the request is
+      // answered when the worker's chain ends.
+      if (chains_.size() - nextChain_ > static_cast<std::size_t>(LiveWorkers())) GiveChain(w);
+      else w.asked = true;
       return;
     }
     if (w.step < 0) return;
@@ -382,6 +422,10 @@ class Parallel {
     step.events.push_back(message);
     if (message.kind == Kind::StepEnd) {
       step.ended = true;
+      if (w.asked && static_cast<std::size_t>(w.step) == chains_[step.chain].last) {
+        w.asked = false;
+        GiveChain(w);
+      }
       channel::Decoder d(message.payload);
       d.Number();
       step.interrupted = d.Number() == static_cast<int>(RunResult::Interrupted);
@@ -564,6 +608,7 @@ class Parallel {
   std::vector<WorkerRecord> workers_;
   std::vector<int> chainWorker_;
   std::set<std::size_t> lostChains_;
+  std::set<std::size_t> retaken_;  // given to a worker that died before taking them
   std::size_t nextChain_ = 0;
   std::size_t cursor_ = 0;
   bool stopping_ = false;
@@ -594,10 +639,8 @@ ParallelOutcome RunChainsInParallel(const std::vector<StepChain>& chains, int jo
   }
 }
 
-// The chain the parent gives next; false when it gives none.
+// The chain the parent gave for the last request; false when it gives none.
 bool NextChain() {
-  Send(Kind::Idle, "");
-  Flush();
   char bytes[8];
   if (win::sys::ReadFully(worker.commands, bytes, sizeof bytes) != static_cast<long>(sizeof bytes))
     return false;
@@ -606,6 +649,7 @@ bool NextChain() {
   const std::int64_t index = d.Number();
   if (index < 0 || static_cast<std::size_t>(index) >= worker.chains.size()) return false;
   worker.chain = worker.chains[static_cast<std::size_t>(index)];
+  AskForNextChain();
   return true;
 }
 

@@ -27,7 +27,7 @@ enum class Kind : std::uint8_t {
   Finish,         // the program ends inside the run: the document formats write now
   StepEnd,        // Number failed (0/1), Number RunResult, Number stop signal (0 none)
   Exit,           // Number: the status the worker ends with through the program's exit
-  Idle,           // the chain given is done: the worker waits for another
+  Idle,           // the worker took the chain given last and asks for the next
   Done,           // every step given to the worker has been done, or it stopped
 };
 
