@@ -21,6 +21,7 @@
 #include "verifier/app/start_verify.h"
 #include "verifier/app/worker_channel.h"
 #include "verifier/checks/checks.h"
+#include "verifier/frameindex/shared_kept_indexes.h"
 
 namespace app {
 
@@ -630,7 +631,10 @@ ParallelOutcome RunChainsInParallel(const std::vector<StepChain>& chains, int jo
     // directory they all write into follows each other's files instead of
     // being read again after each. Without one they merely list again.
     win::journal::Start();
+    // What one worker read of a document another one need not read again.
+    frameindex::StartSharedKeptIndexes();
     const bool ran = parallel->Run();
+    frameindex::EndSharedKeptIndexes();
     win::journal::End();
     delete parallel;
     return ran ? ParallelOutcome::Done : ParallelOutcome::NotStarted;

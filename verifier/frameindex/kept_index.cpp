@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "verifier/frameindex/frame_lookup.h"
 #include "verifier/frameindex/index_directory.h"
 #include "verifier/frameindex/index_file.h"
+#include "verifier/frameindex/shared_kept_indexes.h"
 #include "verifier/support/support.h"
 
 namespace frameindex {
@@ -160,18 +162,18 @@ void PrepareLabels(const KeptIndex& index) {
   if (index.labels.slot) kept.slotBytes += bytes;
 }
 
-}  // namespace
-
-void KeepIndexOf(const CachedDocument& loaded) {
-  if (SourceInUse() || !loaded.kept || !loaded.ideFile.known) return;
-  const std::size_t bytes = static_cast<std::size_t>(loaded.count) * RecordSize;
+// Records an index kept from exactly these files, replacing what was kept
+// for an earlier state of its IDE file; nullptr without memory.
+KeptIndex* Keep(const FileStamp& ideFile, const FileStamp& indexFile,
+                const FrameIndexRecord* from, int count, int labelCompareLength) {
+  const std::size_t bytes = static_cast<std::size_t>(count) * RecordSize;
   std::unique_ptr<FrameIndexRecord[]> records;
-  if (loaded.count > 0) {
-    records.reset(new (std::nothrow) FrameIndexRecord[static_cast<std::size_t>(loaded.count)]);
-    if (!records) return;
-    std::memcpy(records.get(), loaded.records.get(), bytes);
+  if (count > 0) {
+    records.reset(new (std::nothrow) FrameIndexRecord[static_cast<std::size_t>(count)]);
+    if (!records) return nullptr;
+    std::memcpy(records.get(), from, bytes);
   }
-  const FileKey key = KeyOf(loaded.ideFile);
+  const FileKey key = KeyOf(ideFile);
   auto old = kept.byFile.find(key);
   if (old != kept.byFile.end()) {
     kept.recordBytes -= static_cast<std::size_t>(old->second.count) * RecordSize;
@@ -180,33 +182,61 @@ void KeepIndexOf(const CachedDocument& loaded) {
   }
   if (kept.recordBytes + bytes > KeptRecordBytesLimit) ForgetKeptIndexes();
   KeptIndex& entry = kept.byFile[key];
-  entry.ideFile = loaded.ideFile;
-  entry.indexFile = loaded.indexFile;
+  entry.ideFile = ideFile;
+  entry.indexFile = indexFile;
   entry.records = std::move(records);
-  entry.count = loaded.count;
-  entry.labelCompareLength = loaded.labelCompareLength;
+  entry.count = static_cast<std::int16_t>(count);
+  entry.labelCompareLength = labelCompareLength;
   kept.recordBytes += bytes;
+  return &entry;
+}
+
+// The kept index of the IDE file in exactly the state of its stamp: this
+// process's own, or one another worker shared, taken as its own.
+const KeptIndex* KeptOf(const FileStamp& ideFile) {
+  auto it = kept.byFile.find(KeyOf(ideFile));
+  if (it != kept.byFile.end() && it->second.ideFile == ideFile) return &it->second;
+  SharedKeptIndex shared;
+  if (!FindSharedKeptIndex(ideFile, &shared)) return nullptr;
+  return Keep(shared.ideFile, shared.indexFile, shared.records, shared.count,
+              shared.labelCompareLength);
+}
+
+}  // namespace
+
+void KeepIndexOf(const CachedDocument& loaded) {
+  if (SourceInUse() || !loaded.kept || !loaded.ideFile.known) return;
+  Keep(loaded.ideFile, loaded.indexFile, loaded.records.get(), loaded.count,
+       loaded.labelCompareLength);
+}
+
+void ShareKeptIndexOf(const FileStamp& ideFile) {
+  if (SourceInUse()) return;
+  auto it = kept.byFile.find(KeyOf(ideFile));
+  if (it == kept.byFile.end() || !(it->second.ideFile == ideFile)) return;
+  const KeptIndex& index = it->second;
+  ShareKeptIndex(index.ideFile, index.indexFile, index.records.get(), index.count,
+                 index.labelCompareLength);
 }
 
 const KeptIndex* KeptIndexFor(const char* name) {
-  if (SourceInUse() || kept.byFile.empty()) return nullptr;
+  if (SourceInUse() || (kept.byFile.empty() && !SharingKeptIndexes())) return nullptr;
   FullNameAnswer* answer = FullNameOf(name);
   if (answer == nullptr || answer->full.empty()) return nullptr;
   const FileStamp ideFile = StampOf(answer->full.c_str());
   if (!ideFile.known) return nullptr;
-  auto it = kept.byFile.find(KeyOf(ideFile));
-  if (it == kept.byFile.end() || !(it->second.ideFile == ideFile)) return nullptr;
+  const KeptIndex* index = KeptOf(ideFile);
+  if (index == nullptr) return nullptr;
   std::string scratch;
-  if (!(StampOf(IndexNameOf(*answer, scratch).c_str()) == it->second.indexFile)) return nullptr;
-  return &it->second;
+  if (!(StampOf(IndexNameOf(*answer, scratch).c_str()) == index->indexFile)) return nullptr;
+  return index;
 }
 
 const KeptIndex* KeptIndexOfFiles(const FileStamp& ideFile, const std::string& indexName) {
-  if (SourceInUse() || kept.byFile.empty() || !ideFile.known) return nullptr;
-  auto it = kept.byFile.find(KeyOf(ideFile));
-  if (it == kept.byFile.end() || !(it->second.ideFile == ideFile)) return nullptr;
-  if (!(StampOf(indexName.c_str()) == it->second.indexFile)) return nullptr;
-  return &it->second;
+  if (SourceInUse() || !ideFile.known) return nullptr;
+  const KeptIndex* index = KeptOf(ideFile);
+  if (index == nullptr || !(StampOf(indexName.c_str()) == index->indexFile)) return nullptr;
+  return index;
 }
 
 int ReadKeptIndex(const KeptIndex& index) {

@@ -38,6 +38,11 @@ struct KeptIndex {
 // document source stands in for the disk, or without memory for the copy.
 void KeepIndexOf(const CachedDocument& kept);
 
+// Shares the kept index of the IDE file in exactly that state with the
+// other workers of a parallel command (see shared_kept_indexes.h): for a
+// load that built nothing and showed no box.
+void ShareKeptIndexOf(const FileStamp& ideFile);
+
 // The kept index of the document that LoadIdeFile(name) would make current
 // from the current directory, when the IDE file and the index file that
 // name stands for now are exactly the ones the index was loaded from: such

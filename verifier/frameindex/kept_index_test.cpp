@@ -4,6 +4,7 @@
 #include "verifier/frameindex/kept_index.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
 #include "verifier/frameindex/index_directory.h"
+#include "verifier/frameindex/shared_kept_indexes.h"
 
 namespace frameindex::testing {
 namespace {
@@ -170,6 +172,70 @@ TEST_F(KeptIndexes, ManyDocumentsAskedInTurnEachFindTheirOwn) {
                 0)
           << name;
     }
+}
+
+}  // namespace
+}  // namespace frameindex::testing
+
+namespace frameindex::testing {
+namespace {
+
+// What a load in another process shares (a worker of a parallel command)
+// answers here as a kept index of its own would: only for the very files
+// it was loaded from, only from a load that showed no box, and only while
+// a share is made.
+TEST_F(KeptIndexes, AnIndexAnotherWorkerKeptAnswersWhileItsFilesStayAsTheyWere) {
+  const std::string plain = Ide("plain.ide", FrameText({"One", "Two"}));
+  const std::string twice = Ide("twice.ide", FrameText({"Same", "Same"}));
+  const std::string unshared = Ide("unshared.ide", FrameText({"Alone"}));
+  for (const std::string* ide : {&plain, &twice, &unshared}) {
+    WaitUntilSettled(*ide);
+    ASSERT_EQ(Load(*ide), 1);  // index files built here
+  }
+  const auto loadInAnotherProcess = [&](const std::vector<std::string>& names) {
+    ResetState();  // nothing kept here
+    ASSERT_NE(InitFrameIndex(), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (const std::string& name : names)
+        if (Load(name) != 1) _exit(1);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  loadInAnotherProcess({unshared});
+  ASSERT_TRUE(StartSharedKeptIndexes());
+  // Built again there, showing its duplicate label.
+  ASSERT_EQ(::unlink(Path("twice.FRM").c_str()), 0);
+  win::FlushNameCache();
+  loadInAnotherProcess({plain, twice});
+  ASSERT_EQ(win::ChangeDirectory(dir_.path().c_str()), 0);
+  {
+    ReadCounter reads;
+    const KeptIndex* kept = KeptIndexFor("plain.ide");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(FindFrameInKeptIndex(*kept, "two"), 1);
+    EXPECT_EQ(FindFrameInKeptIndex(*kept, "#2"), 1);
+    EXPECT_EQ(FindFrameInKeptIndex(*kept, "three"), 0);
+    EXPECT_EQ(reads.reads, 0);
+  }
+  EXPECT_EQ(KeptIndexFor("twice.ide"), nullptr) << "its load showed the duplicate label";
+  EXPECT_EQ(KeptIndexFor("unshared.ide"), nullptr) << "loaded before any share was made";
+
+  // The index file written again, even to the same bytes and stamp.
+  const std::string index = Path("plain.FRM");
+  const long long stamp = Modified(index);
+  WriteFile(index, ReadFile(index));
+  SetModified(index, stamp);
+  win::FlushNameCache();
+  ResetState();
+  ASSERT_NE(InitFrameIndex(), 0);
+  ASSERT_EQ(win::ChangeDirectory(dir_.path().c_str()), 0);
+  EXPECT_EQ(KeptIndexFor("plain.ide"), nullptr);
+  EndSharedKeptIndexes();
 }
 
 }  // namespace

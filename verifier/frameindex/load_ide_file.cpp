@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "verifier/support/support.h"
@@ -107,6 +108,7 @@ int SavedError(int fallback) { return errno != 0 ? errno : fallback; }
 int LoadIdeFile(char* name) {
   if (name == nullptr) return 0;
   const LoadStamps stamps;
+  const unsigned long boxesBefore = win::BoxesShown();
   lastLoadFailure = LoadFailure{};
   app::NormalizeFileName(name);
   const std::string fullName = NameFromHere(name);
@@ -194,9 +196,12 @@ int LoadIdeFile(char* name) {
   // Kept only while the index file is current by its stamp (one whose
   // stamp could not be set is rebuilt at the next load), so that serving
   // the copy of the very same files later needs no look at the stamps.
-  if (!IndexFileIsStale(fullName.c_str(), indexName.c_str()))
+  if (!IndexFileIsStale(fullName.c_str(), indexName.c_str())) {
     KeepCurrentDocument(StampOf(indexName.c_str()));
-  else if (documentSource.indexInMemory)
+    // A load that showed nothing may stand for the same load in another
+    // worker, wherever the serial command would make it.
+    if (win::BoxesShown() == boxesBefore) ShareKeptIndexOf(ideFile);
+  } else if (documentSource.indexInMemory)
     KeepIndexedInMemory(indexName);
   return 1;
 }
