@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -283,9 +284,12 @@ struct Memory {
   // The files written while look-ups are remembered, each with the
   // writeClock of its last write: what was found of it before is looked up
   // again. writtenBits has the bit of each one's WrittenBit, so that most
-  // answers (of files never written) are told apart without a look in it.
+  // answers (of files never written) are told apart without a look in it:
+  // a run that writes a report beside each of thousands of documents sets
+  // a few thousand of its bits.
   std::unordered_map<DirKey, unsigned long, DirKeyHash> written;
-  std::uint64_t writtenBits = 0;
+  std::array<std::uint64_t, 1024> writtenBits{};
+  bool anyWritten = false;
   unsigned long writeClock = 0;
   // Where to find the answers a create or delete of the program's own may
   // change, so that forgetting them costs no walk over all: the names found
@@ -310,7 +314,8 @@ void Forget() {
   memory.count = 0;
   memory.here = nullptr;
   memory.written.clear();
-  memory.writtenBits = 0;
+  if (memory.anyWritten) memory.writtenBits.fill(0);
+  memory.anyWritten = false;
   memory.cwdKnown = false;
   memory.cwdTextKnown = false;
   memory.driveKnown = false;
@@ -327,13 +332,19 @@ void Forget() {
 
 bool KnowCurrentDirectory() { return memory.cwdKnown || LearnCurrentDirectory(); }
 
-std::uint64_t WrittenBit(dev_t device, ino_t inode) {
-  return std::uint64_t{1} << ((static_cast<std::uint64_t>(inode) ^ static_cast<std::uint64_t>(device)) & 63);
+// The place of a file's bit in writtenBits: word and bit.
+std::pair<std::size_t, std::uint64_t> WrittenBit(dev_t device, ino_t inode) {
+  std::uint64_t h = static_cast<std::uint64_t>(inode) * 0x9E3779B97F4A7C15ull ^
+                    static_cast<std::uint64_t>(device);
+  h ^= h >> 32;
+  const std::size_t bit = static_cast<std::size_t>(h) & (memory.writtenBits.size() * 64 - 1);
+  return {bit / 64, std::uint64_t{1} << (bit % 64)};
 }
 
 bool WrittenSince(const Remembered& seen) {
-  if (!seen.found || (memory.writtenBits & WrittenBit(seen.st.st_dev, seen.st.st_ino)) == 0)
-    return false;
+  if (!seen.found || !memory.anyWritten) return false;
+  const auto [word, bit] = WrittenBit(seen.st.st_dev, seen.st.st_ino);
+  if ((memory.writtenBits[word] & bit) == 0) return false;
   auto it = memory.written.find(DirKey{seen.st.st_dev, seen.st.st_ino});
   return it != memory.written.end() && it->second > seen.seenAt;
 }
@@ -1129,7 +1140,9 @@ void NoteRemoved(const std::string& path, const CreateMark& mark) {
 void NoteFileWritten(dev_t device, ino_t inode) {
   if (!Holding()) return;
   memory.written[DirKey{device, inode}] = ++memory.writeClock;
-  memory.writtenBits |= WrittenBit(device, inode);
+  const auto [word, bit] = WrittenBit(device, inode);
+  memory.writtenBits[word] |= bit;
+  memory.anyWritten = true;
 }
 
 // Nobody answers the boxes of an unattended program, so no one can change
