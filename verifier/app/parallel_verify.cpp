@@ -350,7 +350,8 @@ class Parallel {
     w.buffer.append(chunk, static_cast<std::size_t>(n));
     Message message;
     int taken;
-    while ((taken = channel::TakeMessage(w.buffer, &w.offset, &message)) == 1) Take(w, message);
+    while ((taken = channel::TakeMessage(w.buffer, &w.offset, &message)) == 1)
+      Take(w, std::move(message));
     if (taken < 0) {
       // Not a message: the worker is not what it should be.
       kill(w.pid, SIGKILL);
@@ -396,7 +397,8 @@ class Parallel {
     w.untaken.clear();
   }
 
-  void Take(WorkerRecord& w, const Message& message) {
+  void Take(WorkerRecord& w, Message&& taken) {
+    const Message& message = taken;
     if (message.kind == Kind::StepBegin) {
       const std::int64_t step = channel::Decoder(message.payload).Number();
       if (step < 0 || static_cast<std::size_t>(step) >= steps_.size()) return;
@@ -420,14 +422,15 @@ class Parallel {
     }
     if (w.step < 0) return;
     StepRecord& step = steps_[w.step];
-    step.events.push_back(message);
-    if (message.kind == Kind::StepEnd) {
+    step.events.push_back(std::move(taken));
+    const Message& kept = step.events.back();
+    if (kept.kind == Kind::StepEnd) {
       step.ended = true;
       if (w.asked && static_cast<std::size_t>(w.step) == chains_[step.chain].last) {
         w.asked = false;
         GiveChain(w);
       }
-      channel::Decoder d(message.payload);
+      channel::Decoder d(kept.payload);
       d.Number();
       step.interrupted = d.Number() == static_cast<int>(RunResult::Interrupted);
       // A worker stopped by a signal sent to it alone stops the command.
@@ -435,7 +438,7 @@ class Parallel {
       if ((signal == SIGINT || signal == SIGTERM) && !checks::StopRequested())
         checks::RequestStop(static_cast<int>(signal));
     }
-    if (message.kind == Kind::LoadEnd) NoteBuild(step);
+    if (kept.kind == Kind::LoadEnd) NoteBuild(step);
   }
 
   // The events of the first build of each document's index, wherever it
