@@ -49,7 +49,9 @@ void ShareKeptIndexOf(const FileStamp& ideFile);
 // a load would serve a kept copy, show nothing and build nothing. nullptr
 // when a load must run: nothing kept, a file changed, a document source in
 // use, or a name that means the current directory of a drive ("c:doc.ide").
-// The pointer lives until the next KeepIndexOf or ForgetKeptIndexes.
+// An index another worker shared is taken as this process's own here. The
+// pointer lives until the next KeepIndexOf, KeptIndexFor, KeptIndexOfFiles
+// or ForgetKeptIndexes.
 const KeptIndex* KeptIndexFor(const char* name);
 
 // The kept index of exactly these files: the IDE file in the state its

@@ -139,18 +139,15 @@ int LoadIdeFile(char* name) {
     return 0;
   }
 
-  errno = 0;
-  const long length = static_cast<long>(opened.size);
   win::WORD date = 0, time = 0;
   win::ToDosDateTime(static_cast<long long>(opened.modified.tv_sec), &date, &time);
   NoteLoadStamp(fullName.c_str(), date, time);
   // Offsets into the text are signed 32-bit numbers.
-  if (length < 0 || length > INT32_MAX) {
-    if (length < 0) NoteLoadFailure(LoadStep::Read, fullName, SavedError(EIO));
-    else NoteLoadFailure(LoadStep::TooLarge, fullName, EFBIG);
+  if (opened.size > INT32_MAX) {
+    NoteLoadFailure(LoadStep::TooLarge, fullName, EFBIG);
     return 0;
   }
-  const auto size = static_cast<win::DWORD>(length);
+  const auto size = static_cast<win::DWORD>(opened.size);
   ReleaseCurrentText(ideFile, size);
   // A large text is mapped rather than read: the read's copy into fresh
   // memory, which the system clears first, costs more than the rest of the
