@@ -1055,17 +1055,36 @@ void ForgetKey(const std::pair<DirKey, std::string>& key) {
   if (dir != memory.byDirectory.end() && dir->second.Erase(key.second)) --memory.count;
 }
 
-// The program itself created or removed path: of what is remembered, only
-// the answers it can change are forgotten. Those are every name found
-// missing (path, or a name below it, may be one), every directory (its
-// status changed), and every name found as a file whose last part is
+// Whether the answer remembered under key is a directory other than the
+// one whose status is `directory`.
+bool AnotherDirectory(const std::pair<DirKey, std::string>& key, const struct stat& directory) {
+  auto names = memory.byDirectory.find(key.first);
+  if (names == memory.byDirectory.end()) return false;
+  const RememberedNames::Entry* entry = names->second.Find(key.second);
+  if (entry == nullptr || !entry->seen.found || !S_ISDIR(entry->seen.st.st_mode)) return false;
+  return entry->seen.st.st_dev != directory.st_dev || entry->seen.st.st_ino != directory.st_ino;
+}
+
+// The program itself created or removed path, in the directory whose status
+// after the change is *directory (nullptr when it could not be had): of
+// what is remembered, only the answers it can change are forgotten. Those
+// are every name found missing (path, or a name below it, may be one), the
+// directory path lies in (its status changed; every directory when which
+// one is not known), and every name found as a file whose last part is
 // path's in any case (it may be path itself, or a spelling that path now
-// comes before); other answers stand.
-void ForgetAnswersAbout(const std::string& path) {
+// comes before); other answers stand. A run that writes a report beside
+// each of thousands of documents would otherwise look up every directory
+// again after each of them.
+void ForgetAnswersAbout(const std::string& path, const struct stat* directory) {
   if (!Holding()) return;
-  // A directory's status changes with a name added to it or taken out.
-  for (const auto& key : memory.unsettled) ForgetKey(key);
-  memory.unsettled.clear();
+  std::vector<std::pair<DirKey, std::string>> standing;
+  for (auto& key : memory.unsettled) {
+    if (directory != nullptr && AnotherDirectory(key, *directory))
+      standing.push_back(std::move(key));
+    else
+      ForgetKey(key);
+  }
+  memory.unsettled.swap(standing);
   const std::size_t slash = path.find_last_of('/');
   std::string folded(slash == std::string::npos ? path : path.substr(slash + 1));
   for (char& c : folded) c = FoldAscii(c);
@@ -1111,7 +1130,7 @@ void PatchListing(const std::string& path, const CreateMark& mark, bool added) {
   WriteDown(mark, name, added, seen ? &st : nullptr);
   // What this process remembers is its own: forgotten once the siblings
   // waiting for the journal's lock have it.
-  ForgetAnswersAbout(path);
+  ForgetAnswersAbout(path, seen ? &st : nullptr);
   if (!seen || name.empty() || IsDotName(name)) return;
   const FileIdentity now = IdentityOf(st);
   if (!now.SameFile(mark.directory)) return;

@@ -233,6 +233,35 @@ TEST_F(RememberLookupsTest, TheProgramsOwnCreateOrDeleteForgetsOnlyWhatItCanChan
   }
 }
 
+// A create changes the status of the directory it is made in, and of no
+// other: that one is asked again, the others answer as remembered.
+TEST_F(RememberLookupsTest, ACreateHasOnlyItsOwnDirectoryAskedAgain) {
+  const std::string a = dir_ / "a";
+  const std::string b = dir_ / "b";
+  names::Unattended unattended;
+  names::RememberLookups run;
+  struct stat st {};
+  bool found = false;
+  ASSERT_TRUE(names::Status(a, &st, &found) && found);
+  ASSERT_TRUE(names::Status(b, &st, &found) && found);
+  const struct timespec before = st.st_mtim;
+  usleep(20000);  // a later tick of the file system's clock, so that b's time moves
+  const HFILE file = OpenFile((dir_ / "b/Made.LNK").c_str(), OF_CREATE);
+  ASSERT_NE(file, HFILE_ERROR);
+  EXPECT_EQ(_lclose(file), 0);
+
+  const unsigned long resolutions = Resolutions();
+  ASSERT_TRUE(names::Status(a, &st, &found) && found);
+  EXPECT_EQ(Resolutions(), resolutions) << "another directory was asked again";
+  struct stat now {};
+  ASSERT_EQ(::stat(b.c_str(), &now), 0);
+  ASSERT_TRUE(names::Status(b, &st, &found) && found);
+  EXPECT_TRUE(st.st_mtim.tv_sec == now.st_mtim.tv_sec && st.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+      << "the directory made in answered with its status before the create";
+  EXPECT_FALSE(before.tv_sec == now.st_mtim.tv_sec && before.tv_nsec == now.st_mtim.tv_nsec)
+      << "the directory's time did not move: the check above proves nothing";
+}
+
 // Thousands of names in one run, of every length and in two spellings,
 // half of them missing: each is answered as a look-up outside the run
 // answers it, and the program's own deletes, which forget the missing
