@@ -67,20 +67,21 @@ bool LoadSelectedDocument(win::HWND dialog) {
 }
 
 // Opens the report for appending, or replaces it after asking. Returns the
-// handle, or HFILE_ERROR with *refused telling whether the user said No
+// handle, with *opened the identity of the file it is open on, or
+// HFILE_ERROR with *refused telling whether the user said No
 // (run.ReportOpenError tells why otherwise). Appends are atomic appends, so
 // two runs on one report never write over each other's entries; the
 // report is opened for writing only, so a FIFO without a reader is
 // refused instead of filling up with no end.
-win::HFILE OpenReport(bool append, bool* refused) {
+win::HFILE OpenReport(bool append, bool* refused, win::FileIdentity* opened) {
   *refused = false;
   run.ReportOpenError = 0;
   const char* name = run.OutputName.c_str();
   if (append) {
-    win::HFILE file = win::OpenFile(name, win::OF_WRITE | win::OF_APPEND);
+    win::HFILE file = win::OpenFile(name, win::OF_WRITE | win::OF_APPEND, opened);
     if (file == win::HFILE_ERROR) {
       // Whatever made the open fail, an existing report is never emptied.
-      file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE | win::OF_APPEND);
+      file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE | win::OF_APPEND, opened);
       if (file == win::HFILE_ERROR) run.ReportOpenError = errno;
       run.PreviousIdeFile.clear();
     }
@@ -93,7 +94,7 @@ win::HFILE OpenReport(bool append, bool* refused) {
       return win::HFILE_ERROR;
     }
   }
-  const win::HFILE file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE);
+  const win::HFILE file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE, opened);
   if (file == win::HFILE_ERROR) run.ReportOpenError = errno;
   run.PreviousIdeFile.clear();
   return file;
@@ -206,7 +207,9 @@ void StartVerify(win::HWND dialog) {
 
   run.OutputName = DlgItemString(dialog, IDC_OUTPUTFILE);
   bool refused = false;
-  report.ReportFile = OpenReport(win::IsDlgButtonChecked(dialog, IDC_APPEND) != 0, &refused);
+  win::FileIdentity opened;
+  report.ReportFile =
+      OpenReport(win::IsDlgButtonChecked(dialog, IDC_APPEND) != 0, &refused, &opened);
   if (refused) {
     run.LastResult = RunResult::OverwriteRefused;
     return;
@@ -219,9 +222,7 @@ void StartVerify(win::HWND dialog) {
   // What the report was when opened decides whether a report without
   // errors may be deleted at the end: earlier content is never thrown
   // away, and neither is a name that is no ordinary file (a device, a FIFO).
-  win::FileIdentity opened;
-  const bool deletable = win::GetFileIdentity(report.ReportFile, &opened) != 0 &&
-                         opened.regular && opened.size == 0;
+  const bool deletable = opened.regular && opened.size == 0;
   report.ReportWriteError = 0;
 
   checks::ClearCheckedPictureLinks();
