@@ -1055,31 +1055,34 @@ void ForgetKey(const std::pair<DirKey, std::string>& key) {
   if (dir != memory.byDirectory.end() && dir->second.Erase(key.second)) --memory.count;
 }
 
-// Whether the answer remembered under key is a directory other than the
-// one whose status is `directory`.
-bool AnotherDirectory(const std::pair<DirKey, std::string>& key, const struct stat& directory) {
+// Whether the answer remembered under key is a directory, which then
+// stands: another directory as it was, the one whose status is `directory`
+// with that status.
+bool DirectoryStands(const std::pair<DirKey, std::string>& key, const struct stat& directory) {
   auto names = memory.byDirectory.find(key.first);
   if (names == memory.byDirectory.end()) return false;
-  const RememberedNames::Entry* entry = names->second.Find(key.second);
+  RememberedNames::Entry* entry = names->second.Find(key.second);
   if (entry == nullptr || !entry->seen.found || !S_ISDIR(entry->seen.st.st_mode)) return false;
-  return entry->seen.st.st_dev != directory.st_dev || entry->seen.st.st_ino != directory.st_ino;
+  if (entry->seen.st.st_dev == directory.st_dev && entry->seen.st.st_ino == directory.st_ino)
+    entry->seen.st = directory;
+  return true;
 }
 
 // The program itself created or removed path, in the directory whose status
 // after the change is *directory (nullptr when it could not be had): of
 // what is remembered, only the answers it can change are forgotten. Those
-// are every name found missing (path, or a name below it, may be one), the
-// directory path lies in (its status changed; every directory when which
-// one is not known), and every name found as a file whose last part is
-// path's in any case (it may be path itself, or a spelling that path now
-// comes before); other answers stand. A run that writes a report beside
-// each of thousands of documents would otherwise look up every directory
-// again after each of them.
+// are every name found missing (path, or a name below it, may be one),
+// every directory when the status of the one path lies in is not known,
+// and every name found as a file whose last part is path's in any case (it
+// may be path itself, or a spelling that path now comes before); other
+// answers stand, the directory path lies in with its status after the
+// change. A run that writes a report beside each of thousands of documents
+// would otherwise look up every directory again after each of them.
 void ForgetAnswersAbout(const std::string& path, const struct stat* directory) {
   if (!Holding()) return;
   std::vector<std::pair<DirKey, std::string>> standing;
   for (auto& key : memory.unsettled) {
-    if (directory != nullptr && AnotherDirectory(key, *directory))
+    if (directory != nullptr && DirectoryStands(key, *directory))
       standing.push_back(std::move(key));
     else
       ForgetKey(key);

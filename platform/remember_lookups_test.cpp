@@ -234,8 +234,9 @@ TEST_F(RememberLookupsTest, TheProgramsOwnCreateOrDeleteForgetsOnlyWhatItCanChan
 }
 
 // A create changes the status of the directory it is made in, and of no
-// other: that one is asked again, the others answer as remembered.
-TEST_F(RememberLookupsTest, ACreateHasOnlyItsOwnDirectoryAskedAgain) {
+// other: that one answers with its status after the create, which the
+// create took, the others as remembered; neither is looked up again.
+TEST_F(RememberLookupsTest, ACreateLeavesEveryDirectoryAnsweredAsItStandsAfterIt) {
   const std::string a = dir_ / "a";
   const std::string b = dir_ / "b";
   names::Unattended unattended;
@@ -258,6 +259,7 @@ TEST_F(RememberLookupsTest, ACreateHasOnlyItsOwnDirectoryAskedAgain) {
   ASSERT_TRUE(names::Status(b, &st, &found) && found);
   EXPECT_TRUE(st.st_mtim.tv_sec == now.st_mtim.tv_sec && st.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
       << "the directory made in answered with its status before the create";
+  EXPECT_EQ(Resolutions(), resolutions) << "the directory made in was looked up again";
   EXPECT_FALSE(before.tv_sec == now.st_mtim.tv_sec && before.tv_nsec == now.st_mtim.tv_nsec)
       << "the directory's time did not move: the check above proves nothing";
 }
