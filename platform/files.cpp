@@ -245,6 +245,59 @@ HFILE OpenFile(const char* name, UINT mode, FileIdentity* opened) {
   return file;
 }
 
+HFILE OpenToRewrite(const char* name, FileIdentity* opened, long long* kept) {
+  *kept = 0;
+  std::string path;
+  struct stat st;
+  bool found = false;
+  if (ResolveName(name, &path, &st, &found) && found && S_ISREG(st.st_mode) && st.st_size > 0) {
+    FlushIfHeld(st);
+    struct stat seen;
+    // Without read permission, or gone meanwhile, it is created or
+    // emptied as always; what the open found decides, not the look-up.
+    const int fd = OpenPath(path, O_RDWR, &seen);
+    if (fd >= 0 && S_ISREG(seen.st_mode)) {
+      Keep(fd, seen);
+      if (opened != nullptr) *opened = IdentityOf(seen);
+      *kept = static_cast<long long>(seen.st_size);
+      return fd;
+    }
+    if (fd >= 0) sys::Close(fd);
+  }
+  return OpenFile(name, OF_CREATE | OF_WRITE, opened);
+}
+
+long ReadAt(HFILE file, void* buffer, DWORD count, long long offset) {
+  if (count == 0) return 0;
+  return sys::ReadFullyAt(file, buffer, count, static_cast<off_t>(offset));
+}
+
+namespace {
+
+// A change of an open file's status, told to the remembered look-ups (a
+// descriptor of unknown file: every look-up may be out of date).
+void NoteChanged(HFILE file) {
+  auto it = state.open.find(file);
+  if (it == state.open.end())
+    names::NoteNamesChanged();
+  else
+    names::NoteFileWritten(it->second.dev, it->second.ino);
+}
+
+}  // namespace
+
+int CutFile(HFILE file, long long length) {
+  const int cut = sys::Ftruncate(file, static_cast<off_t>(length));
+  NoteChanged(file);
+  return cut == 0 ? 0 : HFILE_ERROR;
+}
+
+int TouchFile(HFILE file) {
+  const int touched = sys::Futimens(file, nullptr);
+  NoteChanged(file);
+  return touched == 0 ? 0 : HFILE_ERROR;
+}
+
 long _lread(HFILE file, void* buffer, DWORD count) {
   if (count == 0) return 0;
   return sys::ReadFully(file, buffer, count);
@@ -253,11 +306,7 @@ long _lread(HFILE file, void* buffer, DWORD count) {
 long _lwrite(HFILE file, const void* buffer, DWORD count) {
   if (count == 0) return 0;
   const long moved = sys::WriteFully(file, buffer, count);
-  auto it = state.open.find(file);
-  if (it == state.open.end())
-    names::NoteNamesChanged();  // a descriptor of unknown file
-  else
-    names::NoteFileWritten(it->second.dev, it->second.ino);
+  NoteChanged(file);
   return moved;
 }
 
@@ -413,12 +462,7 @@ int SetFileDateTime(HFILE file, WORD date, WORD time) {
   times[1].tv_sec = static_cast<time_t>(FromDosDateTime(date, time));
   times[1].tv_nsec = 0;
   const int set = sys::Futimens(file, times) == 0 ? 1 : 0;
-  // Only the status of the file re-timed changes.
-  auto it = state.open.find(file);
-  if (it == state.open.end())
-    names::NoteNamesChanged();
-  else
-    names::NoteFileWritten(it->second.dev, it->second.ino);
+  NoteChanged(file);  // only the status of the file re-timed changes
   return set;
 }
 

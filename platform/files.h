@@ -55,6 +55,22 @@ struct FileIdentity;
 // took, which a caller asking at once would otherwise ask again.
 HFILE OpenFile(const char* name, UINT mode, FileIdentity* opened);
 
+// Opens `name` to be written anew from its start, for a writer that
+// would rather not empty a file whose new bytes may well be its old ones
+// (a report verified again). An existing ordinary file with bytes in it
+// is opened for reading and writing and keeps them: *kept is their
+// number, which the writer treats as already gone (it reads them back
+// with ReadAt, and cuts the file with CutFile or re-times it with
+// TouchFile before anyone may look). Anything else is opened as
+// OpenFile(name, OF_CREATE | OF_WRITE) opens it, with *kept 0.
+HFILE OpenToRewrite(const char* name, FileIdentity* opened, long long* kept);
+// count bytes at offset, the file position untouched: as _lread.
+long ReadAt(HFILE file, void* buffer, DWORD count, long long offset);
+// The file cut (or lengthened) to length bytes: 0, or HFILE_ERROR.
+int CutFile(HFILE file, long long length);
+// The file's modification and change times set to now: 0, or HFILE_ERROR.
+int TouchFile(HFILE file);
+
 // Each returns the number of bytes moved, or -1 (as UINT: 0xFFFFFFFF) on error.
 // A count is moved whole unless the file ends or the system refuses.
 long _lread(HFILE file, void* buffer, DWORD count);

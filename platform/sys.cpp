@@ -29,6 +29,7 @@ Ops RealOps() {
   o.lstat = &::lstat;
   o.unlink = &::unlink;
   o.futimens = &::futimens;
+  o.ftruncate = &::ftruncate;
   o.fchmod = &::fchmod;
   o.fchown = &::fchown;
   o.mkdir = &::mkdir;
@@ -196,6 +197,10 @@ int Unlink(const char* path) { return Fails(Call::Unlink) ? -1 : state.ops.unlin
 
 int Futimens(int fd, const struct timespec times[2]) {
   return Fails(Call::Futimens) ? -1 : state.ops.futimens(fd, times);
+}
+
+int Ftruncate(int fd, off_t length) {
+  return Fails(Call::Ftruncate) ? -1 : state.ops.ftruncate(fd, length);
 }
 
 int Fsync(int fd) { return Fails(Call::Fsync) ? -1 : state.ops.fsync(fd); }

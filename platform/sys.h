@@ -27,6 +27,7 @@ struct Ops {
   int (*lstat)(const char* path, struct stat* st);
   int (*unlink)(const char* path);
   int (*futimens)(int fd, const struct timespec times[2]);
+  int (*ftruncate)(int fd, off_t length);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*mkdir)(const char* path, mode_t mode);
@@ -61,6 +62,7 @@ enum class Call : int {
   Rename,
   Unlink,
   Futimens,
+  Ftruncate,
   Fsync,
   Fchmod,
   Mkdir,
@@ -104,6 +106,7 @@ int Lstat(const char* path, struct stat* st);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 int Futimens(int fd, const struct timespec times[2]);
+int Ftruncate(int fd, off_t length);
 int Fsync(int fd);
 int Fchmod(int fd, mode_t mode);
 int Fchown(int fd, uid_t owner, gid_t group);

@@ -67,14 +67,16 @@ bool LoadSelectedDocument(win::HWND dialog) {
 }
 
 // Opens the report for appending, or replaces it after asking. Returns the
-// handle, with *opened the identity of the file it is open on, or
-// HFILE_ERROR with *refused telling whether the user said No
-// (run.ReportOpenError tells why otherwise). Appends are atomic appends, so
-// two runs on one report never write over each other's entries; the
-// report is opened for writing only, so a FIFO without a reader is
-// refused instead of filling up with no end.
-win::HFILE OpenReport(bool append, bool* refused, win::FileIdentity* opened) {
+// handle, with *opened the identity of the file it is open on and *kept
+// the bytes of the earlier report it still holds (see
+// checks::StartReportOver), or HFILE_ERROR with *refused telling whether
+// the user said No (run.ReportOpenError tells why otherwise). Appends are
+// atomic appends, so two runs on one report never write over each other's
+// entries; the report is opened for writing only, so a FIFO without a
+// reader is refused instead of filling up with no end.
+win::HFILE OpenReport(bool append, bool* refused, win::FileIdentity* opened, long long* kept) {
   *refused = false;
+  *kept = 0;
   run.ReportOpenError = 0;
   const char* name = run.OutputName.c_str();
   if (append) {
@@ -94,7 +96,7 @@ win::HFILE OpenReport(bool append, bool* refused, win::FileIdentity* opened) {
       return win::HFILE_ERROR;
     }
   }
-  const win::HFILE file = win::OpenFile(name, win::OF_CREATE | win::OF_WRITE, opened);
+  const win::HFILE file = win::OpenToRewrite(name, opened, kept);
   if (file == win::HFILE_ERROR) run.ReportOpenError = errno;
   run.PreviousIdeFile.clear();
   return file;
@@ -208,8 +210,9 @@ void StartVerify(win::HWND dialog) {
   run.OutputName = DlgItemString(dialog, IDC_OUTPUTFILE);
   bool refused = false;
   win::FileIdentity opened;
+  long long kept = 0;
   report.ReportFile =
-      OpenReport(win::IsDlgButtonChecked(dialog, IDC_APPEND) != 0, &refused, &opened);
+      OpenReport(win::IsDlgButtonChecked(dialog, IDC_APPEND) != 0, &refused, &opened, &kept);
   if (refused) {
     run.LastResult = RunResult::OverwriteRefused;
     return;
@@ -222,8 +225,9 @@ void StartVerify(win::HWND dialog) {
   // What the report was when opened decides whether a report without
   // errors may be deleted at the end: earlier content is never thrown
   // away, and neither is a name that is no ordinary file (a device, a FIFO).
-  const bool deletable = opened.regular && opened.size == 0;
+  const bool deletable = opened.regular && opened.size == kept;
   report.ReportWriteError = 0;
+  checks::StartReportOver(report.ReportFile, kept);
 
   checks::ClearCheckedPictureLinks();
   checks::ClearHotspotTextStart();

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -174,6 +177,13 @@ TEST_F(StartVerifyTest, ErrorsOnlyDeletesAReportWithoutErrors) {
                   "\r\nTAG           :  'FRAME'\r\nATTRIBUTE:  'NEXT'\r\n"
                   "MESSAGE : FRAME 'F2' FOUND\r\n" +
                   FrameHeader("F2"));
+
+    // The report it replaced is gone for good: this run's report, holding
+    // no error, is deleted.
+    win::CheckDlgButton(dialog, IDC_ALLMESSAGES, 0);
+    frontEnd_.QueueAnswer(win::IDYES);
+    Verify(dialog);
+    EXPECT_FALSE(Exists(Path("clean.LNK")));
     win::user::Click(dialog, IDC_EXIT);
   });
 }
@@ -502,6 +512,8 @@ TEST_F(StartVerifyTest, AFailedReportWriteIsSaidOnceAndFailsTheRun) {
     AddAndSelect(dialog, doc);
     Verify(dialog);  // builds the index file, so that only report writes remain
     const std::string whole = ReadFile(Path("doc.LNK"));
+    Write("doc.LNK", "an earlier report\r\n");  // not repeated: every piece is written
+    win::FlushNameCache();
     frontEnd_.QueueAnswer(win::IDYES);
     win::sys::FailNth(win::sys::Call::Write, 2, ENOSPC, true);
     const auto boxes = Verify(dialog);
@@ -516,6 +528,86 @@ TEST_F(StartVerifyTest, AFailedReportWriteIsSaidOnceAndFailsTheRun) {
     EXPECT_LE(kept.size(), 32768u);
     EXPECT_EQ(whole.rfind(kept, 0), 0u);
     EXPECT_EQ(whole.compare(kept.size(), 2, "\r\n"), 0) << "the piece ends inside an entry";
+    win::user::Click(dialog, IDC_EXIT);
+  });
+}
+
+// A report verified again is opened over the earlier one's bytes, and
+// what the run writes that repeats them is not written again: whatever the
+// earlier report held, the file comes out as if emptied and written whole,
+// its time moved as a write moves it. Repeated bytes cost no write and no
+// cut; a cut that fails is a failed report write, a touch that fails
+// costs the report only its time.
+TEST_F(StartVerifyTest, AReportVerifiedAgainHoldsWhatAnEmptiedOneWould) {
+  testing::DocShape shape;
+  shape.frames = 600;  // some 60 KB of report: two pieces
+  for (int n = 1; n <= shape.frames; ++n) shape.attrs[n] = "NEXT=\"LOST\"";
+  const std::string doc = Frames("doc.ide", shape);
+  const std::string report = Path("doc.LNK");
+  RunDialog([&](win::HWND dialog) {
+    AddAndSelect(dialog, doc);
+    Verify(dialog);
+    const std::string whole = ReadFile(report);
+    ASSERT_GT(whole.size(), checks::ReportPiece + 10000);
+    const auto changed = [&](std::size_t at) {
+      std::string bytes = whole;
+      bytes[at] = bytes[at] == 'X' ? 'Y' : 'X';
+      return bytes;
+    };
+    const struct {
+      const char* what;
+      std::string earlier;
+      bool repeated;  // nothing to write or cut
+    } cases[] = {
+        {"the very bytes", whole, true},
+        {"the bytes and a tail", whole + "an earlier tail\r\n", false},
+        {"the first 40,000 bytes", whole.substr(0, 40000), false},
+        {"a byte changed in the second piece", changed(checks::ReportPiece + 100), false},
+        {"a byte changed in the first piece", changed(10), false},
+        {"another, short report", "an earlier report\r\n", false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      Write("doc.LNK", c.earlier);
+      const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, report.c_str(), past, 0), 0);
+      win::FlushNameCache();
+      win::sys::Reset();
+      frontEnd_.QueueAnswer(win::IDYES);
+      Verify(dialog);
+      EXPECT_EQ(run.LastResult, RunResult::Completed);
+      EXPECT_EQ(ReadFile(report), whole);
+      struct stat st;
+      ASSERT_EQ(stat(report.c_str(), &st), 0);
+      EXPECT_GT(st.st_mtim.tv_sec, past[1].tv_sec);
+      const long written = win::sys::CallCount(win::sys::Call::Write) +
+                           win::sys::CallCount(win::sys::Call::Ftruncate);
+      EXPECT_EQ(written == 0, c.repeated) << written;
+    }
+
+    const struct {
+      win::sys::Call call;
+      RunResult result;
+    } faults[] = {{win::sys::Call::Ftruncate, RunResult::ReportWriteFailed},
+                  {win::sys::Call::Futimens, RunResult::Completed}};
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(static_cast<int>(fault.call));
+      Write("doc.LNK", fault.call == win::sys::Call::Futimens ? whole : changed(40000));
+      win::FlushNameCache();
+      frontEnd_.QueueAnswer(win::IDYES);
+      win::sys::FailNth(fault.call, 1, EIO);
+      const auto boxes = Verify(dialog);
+      EXPECT_TRUE(win::sys::FaultFired());
+      win::sys::Reset();
+      EXPECT_EQ(run.LastResult, fault.result);
+      if (fault.result == RunResult::Completed) {
+        EXPECT_EQ(ReadFile(report), whole);
+      } else {
+        ASSERT_EQ(Captions(boxes), (std::vector<std::string>{"Warning", "ERROR"}));
+        EXPECT_EQ(boxes[1].text, "Could not write output file <" + report +
+                                     ">: Input/output error.\r\nThe report is incomplete.");
+      }
+    }
     win::user::Click(dialog, IDC_EXIT);
   });
 }

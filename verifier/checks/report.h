@@ -52,6 +52,16 @@ void WriteReportLine(std::string_view line);
 void WriteReportEntry(std::string_view entry);
 // Writes what is gathered. A failed write is kept in ReportWriteError.
 void FlushReport();
+// The report is open on a file that still holds the `kept` bytes of an
+// earlier one (win::OpenToRewrite). The run writes it from empty all the
+// same, but bytes that repeat the old ones at their place are not written
+// again: whenever gathered bytes are written before anyone could look (see
+// WriteReportEntry), and when the report is closed, the file is cut to
+// what the run has written, or, when that is the old bytes exactly,
+// re-timed as the writes would have left it. A report verified again
+// mostly comes out as it was, and emptying and refilling a file costs the
+// file system far more than reading it back.
+void StartReportOver(win::HFILE file, long long kept);
 // Forgets what is gathered without writing it (tests and ResetState).
 void DropGatheredReport();
 constexpr std::size_t ReportPiece = 32768;

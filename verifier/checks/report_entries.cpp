@@ -4,6 +4,7 @@
 // full disk still ends on a whole entry, and what is gathered is written
 // before anyone could look at the report.
 #include <cerrno>
+#include <algorithm>
 #include <initializer_list>
 #include <cstring>
 #include <string>
@@ -35,6 +36,18 @@ struct GatheredReport {
 };
 GatheredReport gathered;
 
+// A report written over an earlier one's bytes (StartReportOver): of the
+// `kept` old bytes, the first `same` are what this run has written so far.
+struct ReportOver {
+  win::HFILE file = win::HFILE_ERROR;
+  long long kept = 0;
+  long long same = 0;
+};
+ReportOver over;
+
+// The old bytes read back to compare; kept, so that its room is had once.
+std::string oldBytes;
+
 // The entry being formatted; kept, so that its room is had once.
 std::string entryText;
 
@@ -48,8 +61,54 @@ void Line(std::string& entry, std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) entry.append(piece);
 }
 
-// One ReportWrite; the run's first failure is kept.
+void KeepWriteError() {
+  if (report.ReportWriteError == 0) report.ReportWriteError = errno != 0 ? errno : EIO;
+}
+
+// Whether bytes are what the earlier report holds where they would go.
+bool RepeatsOldBytes(std::string_view bytes) {
+  if (over.same + static_cast<long long>(bytes.size()) > over.kept) return false;
+  for (std::size_t at = 0; at < bytes.size(); at += ReportPiece) {
+    const std::size_t n = std::min(ReportPiece, bytes.size() - at);
+    oldBytes.resize(n);
+    if (win::ReadAt(over.file, oldBytes.data(), static_cast<win::DWORD>(n),
+                    over.same + static_cast<long long>(at)) != static_cast<long>(n) ||
+        std::memcmp(oldBytes.data(), bytes.data() + at, n) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Leaves the file showing what the run has written and nothing more, with
+// the file position behind it, for the writes to go on from there.
+void SettleReportOver() {
+  if (over.file == win::HFILE_ERROR) return;
+  const ReportOver settled = over;
+  over = ReportOver{};
+  errno = 0;
+  if (settled.same == settled.kept) {
+    // The bytes are right either way: a touch that fails costs the report
+    // only its time.
+    win::TouchFile(settled.file);
+  } else if (win::CutFile(settled.file, settled.same) != 0) {
+    KeepWriteError();
+    return;
+  }
+  if (settled.same > 0 && win::_llseek(settled.file, static_cast<long>(settled.same), 0) !=
+                              static_cast<long>(settled.same))
+    KeepWriteError();
+}
+
+// One ReportWrite; the run's first failure is kept. Over an earlier
+// report, bytes it already holds in their place are not written again.
 void WritePiece(win::HFILE file, std::string_view bytes) {
+  if (file == over.file) {
+    if (RepeatsOldBytes(bytes)) {
+      over.same += static_cast<long long>(bytes.size());
+      return;
+    }
+    SettleReportOver();
+  }
   errno = 0;
   if (app::ReportWrite(file, bytes.data(), static_cast<win::DWORD>(bytes.size())) ==
           bytes.size() ||
@@ -84,17 +143,37 @@ std::string_view FrameLabel() {
 
 }  // namespace
 
-void FlushReport() {
-  win::ReleaseHeldWrites(gathered.file);
+namespace {
+
+void WriteGathered() {
   if (gathered.bytes.empty()) return;
   WritePiece(gathered.file, gathered.bytes);
   gathered.bytes.clear();
+}
+
+}  // namespace
+
+void FlushReport() {
+  win::ReleaseHeldWrites(gathered.file);
+  WriteGathered();
+  SettleReportOver();
+}
+
+void StartReportOver(win::HFILE file, long long kept) {
+  FlushReport();
+  if (kept <= 0) return;
+  over = ReportOver{file, kept, 0};
+  // Held from the start, so that the file is settled before anything
+  // could see it even when nothing was gathered yet.
+  gathered.file = file;
+  win::HoldWrites(file, FlushReport);
 }
 
 void DropGatheredReport() {
   win::ReleaseHeldWrites(gathered.file);
   gathered.bytes.clear();
   gathered.file = win::HFILE_ERROR;
+  over = ReportOver{};
 }
 
 void WriteReportEntry(std::string_view entry) {
@@ -102,9 +181,12 @@ void WriteReportEntry(std::string_view entry) {
     report.ReportInMemory->append(entry);
     return;
   }
-  if (!gathered.bytes.empty() && (gathered.file != report.ReportFile ||
-                                  gathered.bytes.size() + entry.size() > ReportPiece))
+  // A full piece is not a moment anyone could look: the report written
+  // over an earlier one is settled only when one is.
+  if (!gathered.bytes.empty() && gathered.file != report.ReportFile)
     FlushReport();
+  else if (gathered.bytes.size() + entry.size() > ReportPiece)
+    WriteGathered();
   if (entry.size() > ReportPiece) {
     WritePiece(report.ReportFile, entry);
     return;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +19,8 @@
 #include "verifier/checks/report.h"
 #include "verifier/checks/reset_state.h"
 #include "verifier/checks/test_support.h"
+#include "verifier/frameindex/reset_state.h"
+#include "verifier/scanner/reset_state.h"
 
 namespace checks {
 namespace {
@@ -273,36 +276,54 @@ TEST_F(ReportAtBoxes, EveryBoxSeesEveryEntryWrittenBeforeIt) {
         "<GRAPHIC BOARDNO=\"gone5.bmp\"><?SET MARKUPST=\"[\">\n"
         "[P A=1 B=1 C=1 D=1 E=1 F=1 G=1 H=1 I=1 J=1 K=1 L=1 M=1 N=1 O=1 P=1>\n"  // the end
         "</FRAME></FILE>");
-  DiskAtEachBox boxes(Path("verify.lnk"));
-  win::SetFrontEnd(&boxes);
-  EXPECT_THROW(VerifyAll("main.ide", false), win::ProgramExit);
-  // The end came inside the walk: the report is still open.
-  win::_lclose(report.ReportFile);
-  report.ReportFile = win::HFILE_ERROR;
-  const std::string written = win::testing::ReadFile(Path("verify.lnk"));
+  // Run again over the report of the run before, and over one whose
+  // first bytes differ, each box sees the same: the earlier report's bytes
+  // behind what was written are gone before any box shows.
+  std::string first;
+  for (const char* earlier : {"", "repeated", "different"}) {
+    SCOPED_TRACE(std::string("earlier report: ") + earlier);
+    scanner::ResetState();  // the end left the walk inside a frame
+    frameindex::ResetState();
+    ResetState();
+    std::remove(Path("main.FRM").c_str());
+    std::remove(Path("other.FRM").c_str());
+    if (*earlier == 'r') Write("verify.lnk", first + "and an earlier tail\r\n");
+    if (*earlier == 'd') Write("verify.lnk", "an earlier report\r\n" + first);
+    win::FlushNameCache();
+    overEarlierReport = *earlier != '\0';
+    DiskAtEachBox boxes(Path("verify.lnk"));
+    win::SetFrontEnd(&boxes);
+    EXPECT_THROW(VerifyAll("main.ide", false), win::ProgramExit);
+    // The end came inside the walk: the report is still open.
+    win::_lclose(report.ReportFile);
+    report.ReportFile = win::HFILE_ERROR;
+    const std::string written = win::testing::ReadFile(Path("verify.lnk"));
+    if (first.empty()) first = written;
+    EXPECT_EQ(written, first);
 
-  const struct {
-    const char* caption;
-    std::string onDisk;
-  } expected[] = {
-      {"Processing Error", Through(written, {"gone1.bmp"})},
-      {"Duplicate Frame Label", Through(written, {"gone2.bmp"})},
-      {"", Through(written, {"gone3.bmp", "lost.gif", "NOTE"})},  // read failed
-      {"Processing Error", Through(written, {"gone5.bmp"})},      // sixteen attributes
-      {"", written},                                              // Unrecoverable Error!
-  };
-  ASSERT_EQ(boxes.seen.size(), std::size(expected));
-  for (std::size_t i = 0; i < boxes.seen.size(); ++i) {
-    SCOPED_TRACE("box " + std::to_string(i) + " " + boxes.seen[i].caption);
-    EXPECT_EQ(boxes.seen[i].caption, expected[i].caption);
-    EXPECT_EQ(boxes.seen[i].onDisk, expected[i].onDisk);
+    const struct {
+      const char* caption;
+      std::string onDisk;
+    } expected[] = {
+        {"Processing Error", Through(written, {"gone1.bmp"})},
+        {"Duplicate Frame Label", Through(written, {"gone2.bmp"})},
+        {"", Through(written, {"gone3.bmp", "lost.gif", "NOTE"})},  // read failed
+        {"Processing Error", Through(written, {"gone5.bmp"})},      // sixteen attributes
+        {"", written},                                              // Unrecoverable Error!
+    };
+    ASSERT_EQ(boxes.seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < boxes.seen.size(); ++i) {
+      SCOPED_TRACE("box " + std::to_string(i) + " " + boxes.seen[i].caption);
+      EXPECT_EQ(boxes.seen[i].caption, expected[i].caption);
+      EXPECT_EQ(boxes.seen[i].onDisk, expected[i].onDisk);
+    }
+    EXPECT_EQ(written.rfind(testing::FrameHeader("ONE") +
+                                testing::TagEntry(false, "GRAPHIC", "BOARDNO", "FILE", "gone1.bmp"),
+                            0),
+              0u);
+    EXPECT_NE(written.find("gone5.bmp"), std::string::npos);
+    win::SetFrontEnd(&frontEnd);
   }
-  EXPECT_EQ(written.rfind(testing::FrameHeader("ONE") +
-                              testing::TagEntry(false, "GRAPHIC", "BOARDNO", "FILE", "gone1.bmp"),
-                          0),
-            0u);
-  EXPECT_NE(written.find("gone5.bmp"), std::string::npos);
-  win::SetFrontEnd(&frontEnd);
 }
 
 }  // namespace

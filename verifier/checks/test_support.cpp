@@ -131,8 +131,13 @@ std::string CheckRun::Verify(const std::string& name, int first, int last, bool 
   if (afterLoad) afterLoad();
   if (last < 0) last = frameindex::frameIndex.FrameCount;
   const std::string reportPath = dir_ / "verify.lnk";
-  report.ReportFile = win::OpenFile(reportPath.c_str(), win::OF_CREATE | win::OF_READWRITE);
+  long long kept = 0;
+  report.ReportFile =
+      overEarlierReport
+          ? win::OpenToRewrite(reportPath.c_str(), nullptr, &kept)
+          : win::OpenFile(reportPath.c_str(), win::OF_CREATE | win::OF_READWRITE);
   EXPECT_NE(report.ReportFile, win::HFILE_ERROR);
+  StartReportOver(report.ReportFile, kept);
   ClearCheckedPictureLinks();
   ClearHotspotTextStart();
   ClearReloadFailed();

@@ -76,6 +76,9 @@ class CheckRun : public ::testing::Test {
   // Called by Verify once the document is loaded, before the first frame:
   // a test may damage the loaded index there.
   std::function<void()> afterLoad;
+  // When set, Verify opens a report that is there as the run replaces one:
+  // over its bytes (win::OpenToRewrite, StartReportOver).
+  bool overEarlierReport = false;
   std::vector<int> frameErrors;
   std::vector<HeardVerdict> verdicts;
   win::ScriptedFrontEnd frontEnd;
