@@ -740,9 +740,9 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
   ParallelHooks hooks;
   hooks.out = PutOut;
   hooks.err = PutErr;
-  hooks.found = [](const Finding& finding) { Publish(Finding(finding)); };
-  hooks.document = [](const DocumentOutcome& document) {
-    batch.results.documents.push_back(document);
+  hooks.found = [](Finding&& finding) { Publish(std::move(finding)); };
+  hooks.document = [](DocumentOutcome&& document) {
+    batch.results.documents.push_back(std::move(document));
     if (std::fflush(stdout) != 0) NoteOutputError();
   };
   hooks.finish = [] {
@@ -790,6 +790,11 @@ void StepEnds() {
   result.result = static_cast<int>(run.LastResult);
   result.failed = run.LastResult != RunResult::Completed && run.LastResult != RunResult::Interrupted;
   WorkerStepEnd(result, batch.results.documents.back());
+  // The parent holds what the run found and its outcome; kept here too,
+  // they would only grow the worker into fresh memory document after
+  // document.
+  batch.results.findings.clear();
+  batch.results.documents.clear();
 }
 
 void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {

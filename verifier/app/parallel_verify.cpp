@@ -459,6 +459,8 @@ class Parallel {
       StepRecord& step = steps_[cursor_];
       const bool whole = EmitEvents(step);
       if (whole && step.ended) {
+        // Put out for good: its memory goes to the steps still coming.
+        std::vector<Message>().swap(step.events);
         ++cursor_;
         if (step.interrupted) finished_ = true;
         continue;
@@ -534,11 +536,9 @@ class Parallel {
     const std::string key = d.Text();
     const bool built = d.Number() == 1;
     const bool first = placed_.insert(key).second;
-    std::vector<Message> inner(step.events.begin() + static_cast<long>(begin) + 1,
-                               step.events.begin() + static_cast<long>(end));
     if (!first) {
       // The serial command found the index built by then.
-      if (!built) DispatchAll(inner);
+      if (!built) DispatchEvents(step, begin + 1, end);
       return;
     }
     if (!built) {
@@ -547,15 +547,17 @@ class Parallel {
       Drain();
       const auto build = builds_.find(key);
       if (build != builds_.end()) {
-        DispatchAll(build->second);
+        for (const Message& message : build->second) Dispatch(message);
         return;
       }
     }
-    DispatchAll(inner);
+    DispatchEvents(step, begin + 1, end);
   }
 
-  void DispatchAll(const std::vector<Message>& messages) {
-    for (const Message& message : messages) Dispatch(message);
+  // The step's events [begin, end), each taken by its place: reading from
+  // the workers meanwhile may move them.
+  void DispatchEvents(const StepRecord& step, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) Dispatch(step.events[i]);
   }
 
   void Dispatch(const Message& message) {
@@ -564,12 +566,13 @@ class Parallel {
       case Kind::Err: hooks_.err(message.payload); break;
       case Kind::Found: {
         Finding finding;
-        if (channel::DecodeFinding(message.payload, &finding)) hooks_.found(finding);
+        if (channel::DecodeFinding(message.payload, &finding)) hooks_.found(std::move(finding));
         break;
       }
       case Kind::Document: {
         DocumentOutcome document;
-        if (channel::DecodeDocument(message.payload, &document)) hooks_.document(document);
+        if (channel::DecodeDocument(message.payload, &document))
+          hooks_.document(std::move(document));
         break;
       }
       case Kind::Finish: hooks_.finish(); break;

@@ -33,8 +33,8 @@ struct ParallelHooks {
   // would have done at that point.
   std::function<void(const std::string& bytes)> out;  // to standard output
   std::function<void(const std::string& bytes)> err;  // to standard error
-  std::function<void(const Finding& finding)> found;
-  std::function<void(const DocumentOutcome& document)> document;
+  std::function<void(Finding&& finding)> found;
+  std::function<void(DocumentOutcome&& document)> document;
   std::function<void()> finish;  // the program ends inside this run
   std::function<void(const StepResult& result)> stepEnded;
   // A step whose worker died before it ended (or before it began): says so,
