@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "verifier/app/result_format.h"
 
 namespace app {
@@ -35,6 +39,25 @@ struct PlainBytes {
   }
 };
 constexpr PlainBytes kPlainBytes;
+
+// How many of text's first bytes are plain, in whole groups of 16: a byte
+// below 0x20 or from 0x80 on is negative or small as a signed byte, the
+// rest are compared one by one. The bytes after are for the caller.
+std::size_t PlainPrefix(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i bad =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    if (_mm_movemask_epi8(bad) != 0) break;
+  }
+#endif
+  return i;
+}
 
 // Writes JSON to a stream: members and elements are separated and indented
 // as they come, and the text goes out in pieces of 64 KB from one buffer,
@@ -67,10 +90,13 @@ class JsonWriter {
   // Keys are the format's own names, which need no escape.
   template <std::size_t N>
   void Key(const char (&name)[N]) {
+    static_assert(N + 3 <= Piece);
     Separate();
-    Append('"');
-    Append(name, N - 1);
-    Append("\": ", 3);
+    char* at = Room(N + 3);
+    *at = '"';
+    std::memcpy(at + 1, name, N - 1);
+    std::memcpy(at + N, "\": ", 3);
+    used_ += N + 3;
     afterKey_ = true;
   }
   void String(std::string_view text) {
@@ -142,20 +168,34 @@ class JsonWriter {
     if (used_ == Piece) Write();
     buffer_[used_++] = c;
   }
+  // Where n more bytes go (n at most a piece), the buffer written out
+  // first when they would not fit; the caller adds them to used_.
+  char* Room(std::size_t n) {
+    if (n > Piece - used_) Write();
+    return buffer_.get() + used_;
+  }
 
   // Most names and labels need no escape at all: those are copied; the
   // library escapes the rest.
   void Escaped(std::string_view text) {
-    std::size_t i = 0;
+    std::size_t i = PlainPrefix(text);
     while (i < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[i])]) ++i;
     if (i < text.size()) {
       Append(nlohmann::json(std::string(text)).dump(-1, ' ', false,
                                                     nlohmann::json::error_handler_t::replace));
       return;
     }
-    Append('"');
-    Append(text);
-    Append('"');
+    if (text.size() + 2 > Piece) {
+      Append('"');
+      Append(text);
+      Append('"');
+      return;
+    }
+    char* at = Room(text.size() + 2);
+    *at = '"';
+    std::memcpy(at + 1, text.data(), text.size());
+    at[text.size() + 1] = '"';
+    used_ += text.size() + 2;
   }
 
   // Before a value or a key: the comma and the line break its place needs.
@@ -173,7 +213,8 @@ class JsonWriter {
     static constexpr char kLineAndSpaces[] = "\n                                ";
     const std::size_t width = 1 + 2 * first_.size();
     if (width < sizeof kLineAndSpaces) {
-      Append(kLineAndSpaces, width);
+      std::memcpy(Room(sizeof kLineAndSpaces), kLineAndSpaces, sizeof kLineAndSpaces);
+      used_ += width;
       return;
     }
     Append('\n');
@@ -230,7 +271,11 @@ void Document(JsonWriter& w, const DocumentOutcome& d) {
   for (const FrameOutcome& frame : d.verified) {
     w.Open('{');
     w.Member("number", frame.number);
-    w.Member("label", FrameName(frame.label, frame.number));
+    w.Key("label");
+    if (frame.label.empty())
+      w.String(FrameName(frame.label, frame.number));
+    else
+      w.String(frame.label);  // FrameName's answer, without a copy
     w.Close('}');
   }
   w.Close(']');

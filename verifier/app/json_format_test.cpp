@@ -4,6 +4,7 @@
 // fail the format.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,6 +74,26 @@ TEST(JsonFormatTest, ADocumentOfManyPiecesReadsBackWhole) {
   EXPECT_EQ(found[3001]["target"], "a \"quoted\" \\ value\n");
   EXPECT_EQ(found[3002]["target"], "code page \xEF\xBF\xBD");  // replaced, not cut short
   EXPECT_EQ(doc["summary"]["notFound"], 3003);
+}
+
+// The bytes to escape are looked for sixteen at a time: one at each place
+// of a group, and past one or two plain groups, is escaped all the same.
+TEST(JsonFormatTest, EveryByteToEscapeIsFoundWhereverItStands) {
+  Results results;
+  std::vector<std::string> expected;
+  for (const char bad : {'"', '\\', '\x01', '\x1F', '\x7F', '\xE9'})
+    for (const std::size_t at : {0u, 15u, 16u, 17u, 31u, 32u, 40u}) {
+      std::string value = std::string(at, 'p') + bad + "tail";
+      results.findings.push_back(NotFoundOf(value, static_cast<int>(expected.size())));
+      if (bad == '\xE9') value.replace(at, 1, "\xEF\xBF\xBD");
+      expected.push_back(value);
+    }
+  bool ok = false;
+  const nlohmann::json doc = nlohmann::json::parse(Written(results, &ok));
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(doc["notFound"].size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(doc["notFound"][i]["target"], expected[i]) << i;
 }
 
 TEST(JsonFormatTest, AStreamThatCannotBeWrittenFailsTheFormat) {

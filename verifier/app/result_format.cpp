@@ -31,13 +31,17 @@ std::string FrameName(const std::string& label, int number) {
 
 namespace {
 
-checks::Verdict VerdictOf(const Finding& finding) {
-  checks::Verdict verdict;
+
+// The verdict of a finding not found, in one verdict whose strings keep
+// the room the longest one so far needed, instead of being made anew for
+// each line: valid until the next call in the thread.
+const checks::Verdict& ReusedVerdictOf(const Finding& finding) {
+  thread_local checks::Verdict verdict;
   verdict.kind = finding.kind;
-  verdict.value = finding.target;
-  verdict.tag = finding.tag;
-  verdict.attribute = finding.attribute;
-  verdict.frameLabel = finding.frame;
+  verdict.value.assign(finding.target);
+  verdict.tag.assign(finding.tag);
+  verdict.attribute.assign(finding.attribute);
+  verdict.frameLabel.assign(finding.frame);
   return verdict;
 }
 
@@ -46,21 +50,14 @@ checks::Verdict VerdictOf(const Finding& finding) {
 std::string FormatFindingLine(const Finding& finding) {
   if (finding.severity == Severity::Warning)
     return FormatWarningLine(finding.file, finding.where, finding.code, finding.message);
-  // One line a verdict not found: the verdict's strings keep the room the
-  // longest one so far needed, instead of being made anew for each line.
-  thread_local checks::Verdict verdict;
-  verdict.kind = finding.kind;
-  verdict.value.assign(finding.target);
-  verdict.tag.assign(finding.tag);
-  verdict.attribute.assign(finding.attribute);
-  verdict.frameLabel.assign(finding.frame);
-  return FormatVerdictLine(finding.file, finding.where, verdict, finding.inDocumentHeader);
+  return FormatVerdictLine(finding.file, finding.where, ReusedVerdictOf(finding),
+                           finding.inDocumentHeader);
 }
 
 std::string FindingMessage(const Finding& finding) {
   if (finding.severity == Severity::Warning)
     return FormatWarningMessage(finding.code, finding.message);
-  return FormatVerdictMessage(VerdictOf(finding), finding.inDocumentHeader);
+  return FormatVerdictMessage(ReusedVerdictOf(finding), finding.inDocumentHeader);
 }
 
 std::unique_ptr<ResultFormat> MakeResultFormat(OutputFormat format) {
