@@ -18,6 +18,7 @@
 #include "verifier/frameindex/frame_skim.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/index_file.h"
+#include "verifier/frameindex/load_stamps.h"
 #include "verifier/frameindex/scanner_state_keeper.h"
 #include "verifier/scanner/scanner.h"
 #include "verifier/scanner/warnings.h"
@@ -419,8 +420,14 @@ int BuildFrameIndex(char* text, const char* ideName) {
   // The language server's loads leave no file behind.
   if (documentSource.indexInMemory) return n;
   const std::string indexName = IndexFileName(ideName);
-  if (!WriteIndexFile(indexName.c_str(), frameIndex.FrameIndex, n)) return 0;
-  SetTimeStamp(ideName, indexName.c_str());
+  // The stamp goes on the new file before it takes the index's name; the
+  // box that says it could not be read still comes once the file is there.
+  IndexStamp stamp;
+  const bool stamped = ReadIdeStamp(ideName, &stamp) != 0;
+  if (!WriteIndexFile(indexName.c_str(), frameIndex.FrameIndex, n, stamped ? &stamp : nullptr))
+    return 0;
+  if (!stamped) ShowStampReadError(stamp);
+  ForgetLoadStamp(indexName.c_str());
   return n;
 }
 

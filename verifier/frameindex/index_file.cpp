@@ -194,7 +194,8 @@ bool IndexFileMayBeReplaced(const char* indexName) {
 // a reader (another run building the same index) sees the old file or the
 // new one whole; a failed piece, close or rename leaves the old file as
 // it was. No flush: the index is a cache that every load checks.
-int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count) {
+int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count,
+                   const IndexStamp* stamp) {
   const std::string path = win::ResolvePath(indexName);
   if (!IndexFileMayBeReplaced(indexName)) {
     NoteLoadFailure(LoadStep::ReplaceRefused, path.empty() ? indexName : path, 0);
@@ -241,6 +242,14 @@ int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int c
     NoteLoadFailure(LoadStep::CreateIndex, path, errno != 0 ? errno : EIO);
     win::AbandonReplace(&replacement);
     return 0;
+  }
+  if (stamp != nullptr) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time is not part of the stamp
+    times[1].tv_sec = static_cast<time_t>(win::FromDosDateTime(stamp->date, stamp->time));
+    times[1].tv_nsec = 0;
+    win::sys::Futimens(replacement.fd, times);
   }
   errno = 0;
   if (!win::CommitReplace(&replacement)) {

@@ -17,7 +17,22 @@ int ReadIndexFile(const char* indexName, win::DWORD textLength);
 // place, 0 when it could not be created or written whole, when an existing
 // file there may not be replaced, or when the name is a symbolic link; the
 // file at indexName (or its absence) is then as it was.
-int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count);
+// With stamp, the new file carries those DOS words as its modification
+// time before it is renamed into place, so that the index is never seen
+// with the stamp of its writing; one that cannot be set leaves that stamp,
+// as SetTimeStamp leaves it.
+struct IndexStamp {
+  win::WORD date = 0;
+  win::WORD time = 0;
+};
+int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int count,
+                   const IndexStamp* stamp = nullptr);
+
+// SetTimeStamp in its two halves, for a build that stamps the new index
+// file before it is in place: the IDE file's words (1, or 0 with the words
+// as far as they were read), and the box shown when they could not be read.
+int ReadIdeStamp(const char* ideName, IndexStamp* stamp);
+void ShowStampReadError(const IndexStamp& stamp);
 
 // True when the records in frameIndex are text's index as far as one tag
 // read a frame can tell: read with '<' from each record's offset, a FRAME

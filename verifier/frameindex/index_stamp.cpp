@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/index_file.h"
 #include "verifier/frameindex/load_stamps.h"
 
 namespace frameindex {
@@ -48,19 +49,27 @@ bool IndexFileIsStale(const char* ideName, const char* indexName) {
 // of its writing (so a writable one is rebuilt at the next load), and the
 // box shows the words as far as they were read (0 otherwise).
 void SetTimeStamp(const char* ideName, const char* indexName) {
-  win::WORD date = 0, time = 0;
-  if (!ReadStamp(ideName, &date, &time)) {
-    char text[48];
-    std::snprintf(text, sizeof text, "fdate=%u  ftime=%u", static_cast<unsigned>(date),
-                  static_cast<unsigned>(time));
-    win::MessageBox(nullptr, text, "SetTimeStamp getftime error", win::MB_OK);
+  IndexStamp stamp;
+  if (!ReadIdeStamp(ideName, &stamp)) {
+    ShowStampReadError(stamp);
     return;
   }
   const win::HFILE file = win::OpenFile(indexName, win::OF_READ);
   if (file == win::HFILE_ERROR) return;
-  win::SetFileDateTime(file, date, time);
+  win::SetFileDateTime(file, stamp.date, stamp.time);
   win::_lclose(file);
   ForgetLoadStamp(indexName);
+}
+
+int ReadIdeStamp(const char* ideName, IndexStamp* stamp) {
+  return ReadStamp(ideName, &stamp->date, &stamp->time);
+}
+
+void ShowStampReadError(const IndexStamp& stamp) {
+  char text[48];
+  std::snprintf(text, sizeof text, "fdate=%u  ftime=%u", static_cast<unsigned>(stamp.date),
+                static_cast<unsigned>(stamp.time));
+  win::MessageBox(nullptr, text, "SetTimeStamp getftime error", win::MB_OK);
 }
 
 }  // namespace frameindex

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -484,6 +485,17 @@ TEST_F(LoadIde, ATextLoadedAgainFromTheFilesOfAKeptIndexLeavesTheIndexFileUnread
 // A load asks the stamps of its files more than once (is the index stale,
 // may the document be kept); each file it opened answers from its handle,
 // and a current index is read through the handle that probed it.
+// The modification time of what is renamed, as the rename finds it.
+struct RenameWatch {
+  static inline long long stampAtRename = -1;
+  static inline int (*real)(const char*, const char*) = nullptr;
+  static int Rename(const char* from, const char* to) {
+    struct stat st;
+    if (::stat(from, &st) == 0) stampAtRename = static_cast<long long>(st.st_mtime);
+    return real(from, to);
+  }
+};
+
 TEST_F(LoadIde, ALoadOpensItsDocumentAndItsIndexOnceEach) {
   const std::string ide = Ide("doc.ide", FrameText({"One", "Two"}));
   SetModified(ide, SomeTime());
@@ -523,6 +535,24 @@ TEST_F(LoadIde, ALoadOpensItsDocumentAndItsIndexOnceEach) {
   EXPECT_FALSE(IndexFileIsStale(ide.c_str(), Path("doc.FRM").c_str()));
   EXPECT_EQ(OpenCounter::Of(ide), 1);
   EXPECT_EQ(OpenCounter::Of(Path("doc.FRM")), 1);
+}
+
+// A build stamps the new index file before it takes the index's name:
+// whoever finds the index there finds it current, and the load opens it
+// once more only to read it back.
+TEST_F(LoadIde, ABuiltIndexHasItsStampBeforeItIsInPlace) {
+  const std::string ide = Ide("doc.ide", FrameText({"One", "Two"}));
+  SetModified(ide, SomeTime());
+  RenameWatch::real = win::sys::ops().rename;
+  win::sys::ops().rename = &RenameWatch::Rename;
+  OpenCounter counter;
+  const int loaded = Load(ide);
+  win::sys::ops().rename = RenameWatch::real;
+  ASSERT_EQ(loaded, 1);
+  EXPECT_EQ(RenameWatch::stampAtRename, SomeTime());
+  EXPECT_EQ(Modified(Path("doc.FRM")), SomeTime());
+  EXPECT_EQ(OpenCounter::Of(Path("doc.FRM")), 2) << "the look for it and the read back";
+  EXPECT_FALSE(IndexFileIsStale(ide.c_str(), Path("doc.FRM").c_str()));
 }
 
 // A box of a build waits for the user, who may save the document meanwhile:
