@@ -1,10 +1,12 @@
 // xrefscan: the verify dialog on the terminal, or `xrefscan verify` for
 // documents from the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "verifier/app/batch_verify.h"
 #include "verifier/app/interactive.h"
 #include "verifier/lsp/lsp_command.h"
@@ -44,4 +46,17 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+// A verify command ends with its documents, indexes and findings still in
+// memory: freeing them piece by piece costs a large run more than the
+// system takes to reclaim them at once. What a writer holds back for a file
+// is written first; the run has flushed and checked its output already.
+int main(int argc, char** argv) {
+  const int status = Run(argc, argv);
+  if (argc >= 2 && std::string_view(argv[1]) == "verify") {
+    win::FlushHeldWrites();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  return status;
+}
