@@ -37,6 +37,9 @@ TEST(LineTableTest, EveryOffsetLiesOnTheLineTheLineFeedsBeforeItGive) {
       {"every byte", std::string(130, '\n')},
       {"a high byte", WithLineFeedsAt(100, {50}) + std::string(40, '\xff') + "\n"},
       {"split into pieces", Lines(4 * MB + 1001, 37)},
+      // Each piece's starts fill the room up to the next piece's.
+      {"split, a line a byte", std::string(4 * MB + 3, '\n')},
+      {"split, pieces without a line feed", WithLineFeedsAt(4 * MB + 5, {0, 1, 4 * MB + 4})},
       {"short lines after longer texts", Lines(300, 2)},
   };
   // One table for all: each build reuses the room the one before left.
