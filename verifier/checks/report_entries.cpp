@@ -94,9 +94,8 @@ void SettleReportOver() {
     KeepWriteError();
     return;
   }
-  if (settled.same > 0 && win::_llseek(settled.file, static_cast<long>(settled.same), 0) !=
-                              static_cast<long>(settled.same))
-    KeepWriteError();
+  const auto at = static_cast<long>(settled.same);
+  if (at > 0 && win::_llseek(settled.file, at, win::FILE_BEGIN) != at) KeepWriteError();
 }
 
 // One ReportWrite; the run's first failure is kept. Over an earlier
