@@ -51,6 +51,7 @@
 #include "verifier/checks/verdict.h"
 #include "verifier/frameindex/document_cache.h"
 #include "verifier/frameindex/frameindex.h"
+#include "verifier/frameindex/text_block.h"
 #include "verifier/scanner/warnings.h"
 #include "verifier/support/side_by_side.h"
 #include "verifier/support/support.h"
@@ -209,7 +210,11 @@ void IndexLines() {
   if (batch.linesBuilt && batch.linesDocument == checks::report.CurrentIdeFile &&
       batch.linesLength == doc.DocumentLength)
     return;
-  batch.lines.Build(doc.DocumentText, doc.DocumentLength);
+  // A large document's table is written beside the walk, which seldom
+  // needs a line before the table has passed it; the text is not let go
+  // before the table is whole.
+  if (batch.lines.BuildBehind(doc.DocumentText, doc.DocumentLength))
+    frameindex::WatchTextReader(doc.DocumentText, [] { batch.lines.Finish(); });
   batch.linesDocument = checks::report.CurrentIdeFile;
   batch.linesLength = doc.DocumentLength;
   batch.linesBuilt = true;
@@ -760,6 +765,7 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
     win::ExitProgram(status);
   };
   hooks.progress = ShowStepProgress;
+  batch.lines.Finish();  // a forked worker would wait for a thread it has not
   switch (RunChainsInParallel(chains, std::min<int>(jobs, static_cast<int>(chains.size())), hooks)) {
     case ParallelOutcome::NotStarted:
       return;

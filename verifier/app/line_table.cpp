@@ -1,7 +1,11 @@
 #include "verifier/app/line_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,6 +80,7 @@ std::uint32_t* WriteLineStarts(const char* text, std::size_t from, std::size_t t
 // first cost as much as writing them, and only the pages the starts fill
 // are ever touched.
 void LineTable::Build(const char* text, std::size_t length) {
+  Finish();
   hint_ = 0;
   if (length < SplitFrom) {
     if (capacity_ < length + 1) {
@@ -103,11 +108,104 @@ void LineTable::Build(const char* text, std::size_t length) {
              [&](unsigned i) { WriteLineStarts(text, from(i), from(i + 1), table + before[i]); });
 }
 
+// The thread that writes a large text's table from its start, a stretch at
+// a time. After each stretch it publishes the starts written and then how
+// far the text is done, so that a reader who finds a byte done finds every
+// start up to it.
+struct LineTable::Behind {
+  static constexpr std::size_t Stretch = std::size_t{1} << 20;
+  std::atomic<std::size_t> done{0};     // bytes of the text gone through
+  std::atomic<std::size_t> written{1};  // starts in the table, the first included
+  std::size_t length = 0;
+  std::thread thread;
+};
+
+LineTable::LineTable() = default;
+LineTable::~LineTable() { Finish(); }
+LineTable::LineTable(LineTable&& other) noexcept { *this = std::move(other); }
+
+LineTable& LineTable::operator=(LineTable&& other) noexcept {
+  if (this != &other) {
+    Finish();
+    other.Finish();
+    starts_ = std::move(other.starts_);
+    count_ = other.count_;
+    capacity_ = other.capacity_;
+    hint_ = other.hint_;
+    other.starts_.reset(new std::uint32_t[1]{0});
+    other.count_ = other.capacity_ = 1;
+    other.hint_ = 0;
+  }
+  return *this;
+}
+
+bool LineTable::BuildBehind(const char* text, std::size_t length) {
+  Finish();
+  if (length < BehindFrom) {
+    Build(text, length);
+    return false;
+  }
+  hint_ = 0;
+  // Room for a line a byte, so that the starts are written in one pass:
+  // only the pages they fill are touched.
+  if (capacity_ < length + 1) {
+    std::uint32_t* room = new (std::nothrow) std::uint32_t[length + 1];
+    if (room == nullptr) {
+      Build(text, length);
+      return false;
+    }
+    starts_.reset(room);
+    capacity_ = length + 1;
+  }
+  starts_[0] = 0;
+  auto behind = std::make_unique<Behind>();
+  behind->length = length;
+  Behind* const b = behind.get();
+  std::uint32_t* const table = starts_.get();
+  try {
+    behind->thread = std::thread([b, text, table] {
+      std::uint32_t* out = table + 1;
+      for (std::size_t at = 0; at < b->length;) {
+        const std::size_t to = std::min(b->length, at + Behind::Stretch);
+        out = WriteLineStarts(text, at, to, out);
+        b->written.store(static_cast<std::size_t>(out - table), std::memory_order_release);
+        b->done.store(to, std::memory_order_release);
+        b->done.notify_all();
+        at = to;
+      }
+    });
+  } catch (const std::system_error&) {
+    Build(text, length);
+    return false;
+  }
+  behind_ = std::move(behind);
+  count_ = 1;
+  return true;
+}
+
+void LineTable::Finish() {
+  if (!behind_) return;
+  behind_->thread.join();
+  count_ = behind_->written.load(std::memory_order_acquire);
+  behind_.reset();
+}
+
+std::size_t LineTable::StartsFor(std::uint32_t offset) const {
+  if (!behind_) return count_;
+  Behind& b = *behind_;
+  // An offset past the text needs the whole table: its last line.
+  const std::size_t need = std::min<std::size_t>(offset, b.length - 1) + 1;
+  for (std::size_t done = b.done.load(std::memory_order_acquire); done < need;
+       done = b.done.load(std::memory_order_acquire))
+    b.done.wait(done, std::memory_order_acquire);
+  return b.written.load(std::memory_order_acquire);
+}
+
 // Offsets mostly come in the order of the text, a few lines apart: the
 // search goes on from the last answer, in steps that double, before it
 // halves, and starts from the beginning only for an offset before it.
 LineColumn LineTable::Locate(std::uint32_t offset) const {
-  const std::size_t n = count_;
+  const std::size_t n = StartsFor(offset);
   const std::uint32_t* const starts = starts_.get();
   std::size_t lo = hint_ < n && starts[hint_] <= offset ? hint_ : 0;
   std::size_t step = 1, hi = lo + 1;

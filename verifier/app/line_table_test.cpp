@@ -3,6 +3,7 @@
 // from and of the pieces a large text is split into.
 #include "verifier/app/line_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,23 +44,31 @@ TEST(LineTableTest, EveryOffsetLiesOnTheLineTheLineFeedsBeforeItGive) {
       {"short lines after longer texts", Lines(300, 2)},
   };
   // One table for all: each build reuses the room the one before left.
+  // Built at once and built behind, a large text by a thread of its own
+  // while the offsets are asked from the first on.
   LineTable table;
-  for (const auto& c : cases) {
-    table.Build(c.text.data(), c.text.size());
-    std::uint32_t line = 1, start = 0;
-    bool same = true;
-    for (std::size_t at = 0; at <= c.text.size() && same; ++at) {
-      const LineColumn got = table.Locate(static_cast<std::uint32_t>(at));
-      same = got.line == line && got.column == at - start + 1;
-      EXPECT_TRUE(same) << c.what << ": offset " << at << " gave " << got.line << ":"
-                        << got.column << ", not " << line << ":" << at - start + 1;
-      if (at < c.text.size() && c.text[at] == '\n') {
-        ++line;
-        start = static_cast<std::uint32_t>(at + 1);
+  for (const bool behind : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(behind ? "built behind" : "built at once");
+      if (behind)
+        EXPECT_EQ(table.BuildBehind(c.text.data(), c.text.size()),
+                  c.text.size() >= LineTable::BehindFrom);
+      else
+        table.Build(c.text.data(), c.text.size());
+      std::uint32_t line = 1, start = 0;
+      bool same = true;
+      for (std::size_t at = 0; at <= c.text.size() && same; ++at) {
+        const LineColumn got = table.Locate(static_cast<std::uint32_t>(at));
+        same = got.line == line && got.column == at - start + 1;
+        EXPECT_TRUE(same) << c.what << ": offset " << at << " gave " << got.line << ":"
+                          << got.column << ", not " << line << ":" << at - start + 1;
+        if (at < c.text.size() && c.text[at] == '\n') {
+          ++line;
+          start = static_cast<std::uint32_t>(at + 1);
+        }
       }
+      EXPECT_EQ(table.LineCount(), line) << c.what;
     }
-    EXPECT_EQ(table.LineCount(), line) << c.what;
-  }
 }
 
 // A look-up goes on from the last one: offsets out of order, backwards and
@@ -71,6 +80,20 @@ TEST(LineTableTest, OffsetsInAnyOrderGiveTheAnswersOfTheForwardWalk) {
   std::vector<LineColumn> forward(text.size() + 1);
   for (std::size_t at = 0; at <= text.size(); ++at)
     forward[at] = table.Locate(static_cast<std::uint32_t>(at));
+  // Built behind, the first look-up far into the text, past it, or at its
+  // start, and a table moved while its thread writes it.
+  for (const std::size_t first : {text.size() - 3, text.size() + 50, std::size_t{0}}) {
+    LineTable behind;
+    ASSERT_TRUE(behind.BuildBehind(text.data(), text.size()));
+    const LineColumn got = behind.Locate(static_cast<std::uint32_t>(first));
+    const LineColumn want = forward[std::min(first, text.size())];
+    EXPECT_TRUE(got.line == want.line &&
+                got.column == want.column + (first > text.size() ? first - text.size() : 0))
+        << first;
+    LineTable moved = std::move(behind);
+    EXPECT_EQ(moved.LineCount(), table.LineCount());
+  }
+  table.BuildBehind(text.data(), text.size());
   std::vector<std::size_t> order;
   for (std::size_t at = text.size() + 1; at-- > 0;) order.push_back(at);  // backwards
   std::uint64_t x = 12345;

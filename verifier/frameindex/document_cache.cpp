@@ -174,7 +174,10 @@ char* NewDocumentText(win::DWORD length, const FileStamp& ideFile) {
   CachedDocument* free = FreeSlot();
   TextBlock block = std::move(documentCache.spare);
   if (free == nullptr) return nullptr;
-  if (!Fits(block, bytes) && !block.AllocateUncleared(bytes)) return nullptr;
+  if (Fits(block, bytes))
+    StopTextReader(block.data(), block.capacity());  // written again below
+  else if (!block.AllocateUncleared(bytes))
+    return nullptr;
   block.data()[length] = '\0';
   return MakeCurrent(free, std::move(block), length, ideFile);
 }

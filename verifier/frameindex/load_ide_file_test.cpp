@@ -15,6 +15,7 @@
 #include "platform/sys.h"
 #include "verifier/frameindex/frameindex.h"
 #include "verifier/frameindex/frameindex_test_support.h"
+#include "verifier/frameindex/text_block.h"
 #include "verifier/frameindex/kept_index.h"
 #include "verifier/frameindex/load_failure.h"
 #include "verifier/scanner/scanner.h"
@@ -409,10 +410,21 @@ TEST_F(LoadIde, AnEditedDocumentReloadsIntoItsOldBlockWithItsOwnEnd) {
   WaitUntilSettled(ide);
   ASSERT_EQ(Load(ide), 1);
   const char* block = document.DocumentText;
+  // A reader of the old text is done with it before the block is written
+  // again, and told so once.
+  int readerDone = 0;
+  std::string seenByReader;
+  WatchTextReader(block + 10, [&] {
+    ++readerDone;
+    seenByReader.assign(block, 20);
+  });
+  const std::string before(block, 20);
   const std::string shorter = NumberedFrames(150);
   WriteFile(ide, shorter);
   win::FlushNameCache();
   ASSERT_EQ(Load(ide), 1);
+  EXPECT_EQ(readerDone, 1);
+  EXPECT_EQ(seenByReader, before);
   EXPECT_EQ(document.DocumentText, block);
   EXPECT_EQ(document.DocumentLength, shorter.size());
   EXPECT_EQ(std::strlen(document.DocumentText), shorter.size());

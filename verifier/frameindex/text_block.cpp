@@ -119,8 +119,32 @@ bool TextBlock::MapFile(int fd, std::size_t length) {
   return true;
 }
 
+namespace {
+
+struct TextReader {
+  const char* text = nullptr;
+  std::function<void()> done;
+};
+TextReader textReader;
+
+}  // namespace
+
+void WatchTextReader(const char* text, std::function<void()> done) {
+  textReader = TextReader{text, std::move(done)};
+}
+
+void StopTextReader(const char* data, std::size_t size) {
+  if (textReader.text == nullptr || data == nullptr || textReader.text < data ||
+      textReader.text >= data + size)
+    return;
+  const std::function<void()> done = std::move(textReader.done);
+  textReader = TextReader{};
+  if (done) done();
+}
+
 void TextBlock::Free() {
   if (data_ != nullptr) {
+    StopTextReader(data_, capacity_);
     if (kind_ == Kind::File) {
       UnguardMappedText(data_);
       win::sys::Munmap(data_, capacity_);

@@ -1,6 +1,7 @@
 // The memory block that holds a document's text.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <utility>
 
 namespace frameindex {
@@ -46,5 +47,14 @@ class TextBlock {
   enum class Kind { Heap, Anonymous, File };
   Kind kind_ = Kind::Heap;
 };
+
+// A thread that reads a document's text apart from the one that loaded it
+// (one that writes the table of its lines): before the block that holds
+// the text is freed or written again, `done` is called, and it returns once
+// the reader is finished with the bytes. One text is watched at a time;
+// watching another forgets the first without calling its done.
+void WatchTextReader(const char* text, std::function<void()> done);
+// The watched reader is done with whatever lies in [data, data + size).
+void StopTextReader(const char* data, std::size_t size);
 
 }  // namespace frameindex

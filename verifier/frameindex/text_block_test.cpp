@@ -39,6 +39,21 @@ TEST(TextBlockTest, EveryKindOfBlockIsZeroFilledAndWholeAfterReuse) {
   EXPECT_EQ(moved.data()[moved.capacity() - 1], 'x');
 }
 
+// A reader watched on a block's bytes is done before the block is freed,
+// whichever way it goes, and a block that holds other bytes leaves it be.
+TEST(TextBlockTest, AWatchedReaderIsDoneBeforeItsBlockIsFreed) {
+  int done = 0;
+  TextBlock watched, other;
+  ASSERT_TRUE(watched.Allocate(64));
+  ASSERT_TRUE(other.Allocate(64));
+  WatchTextReader(watched.data() + 8, [&] { done += watched.data() != nullptr ? 1 : 100; });
+  other.Free();
+  EXPECT_EQ(done, 0);
+  watched = TextBlock{};  // freed by the move that replaces it
+  EXPECT_EQ(done, 1);
+  WatchTextReader(nullptr, nullptr);
+}
+
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
