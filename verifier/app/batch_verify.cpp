@@ -100,6 +100,23 @@ struct BatchState {
 };
 BatchState batch;
 
+// While the table of a large document's lines is written behind the walk,
+// its text is watched, and a free of the text first waits for the table.
+// The text may outlive the batch at the program's end (the order in which
+// the two are destroyed is not known): once the batch is going, the wait is
+// the guard's, made just before.
+bool linesAlive = true;
+void FinishLinesBehind() {
+  if (linesAlive) batch.lines.Finish();
+}
+struct LinesGuard {
+  ~LinesGuard() {
+    batch.lines.Finish();
+    linesAlive = false;
+  }
+};
+LinesGuard linesGuard;  // destroyed before batch, which it follows
+
 void Complain(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "xrefscan verify: %s\n", message.c_str());
@@ -214,7 +231,7 @@ void IndexLines() {
   // needs a line before the table has passed it; the text is not let go
   // before the table is whole.
   if (batch.lines.BuildBehind(doc.DocumentText, doc.DocumentLength))
-    frameindex::WatchTextReader(doc.DocumentText, [] { batch.lines.Finish(); });
+    frameindex::WatchTextReader(doc.DocumentText, FinishLinesBehind);
   batch.linesDocument = checks::report.CurrentIdeFile;
   batch.linesLength = doc.DocumentLength;
   batch.linesBuilt = true;
@@ -425,6 +442,13 @@ void EndOwnLoad(bool loaded) {
   if (!batch.ownLoadOpen) return;
   batch.ownLoadOpen = false;
   WorkerLoadEnd(loaded && Renames() != batch.renamesBefore);
+}
+
+// The run is over: the table of its document's lines is whole, and the
+// text need no longer be watched for it.
+void FinishLines() {
+  batch.lines.Finish();
+  frameindex::WatchTextReader(nullptr, nullptr);
 }
 
 void AfterOwnLoad() {
@@ -835,6 +859,7 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
       batch.collector->BeginEntry(batch.displayName, FromStartDirectory(batch.displayName));
     BeginOwnLoad();
     win::user::Click(dialog, IDC_STARTVERIFY);
+    FinishLines();
     EndOwnLoad(false);
     ClearProgress();
     NoteDocument(findingsBefore, referencesBefore);

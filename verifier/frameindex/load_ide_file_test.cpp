@@ -405,6 +405,18 @@ TEST_F(LoadIde, AChangedFileOrIndexIsLoadedTheNormalWay) {
 
 // The edited document is read into the block its old copy leaves; the new,
 // shorter text must end where it ends, not where the old one did.
+// A reader watched on a text: how often it was told to be done, and the
+// bytes it found then.
+struct Reader {
+  static inline const char* text = nullptr;
+  static inline int done = 0;
+  static inline std::string seen;
+  static void Done() {
+    ++done;
+    seen.assign(text, 20);
+  }
+};
+
 TEST_F(LoadIde, AnEditedDocumentReloadsIntoItsOldBlockWithItsOwnEnd) {
   const std::string ide = Ide("edit.ide", NumberedFrames(200));
   WaitUntilSettled(ide);
@@ -412,19 +424,15 @@ TEST_F(LoadIde, AnEditedDocumentReloadsIntoItsOldBlockWithItsOwnEnd) {
   const char* block = document.DocumentText;
   // A reader of the old text is done with it before the block is written
   // again, and told so once.
-  int readerDone = 0;
-  std::string seenByReader;
-  WatchTextReader(block + 10, [&] {
-    ++readerDone;
-    seenByReader.assign(block, 20);
-  });
+  Reader::text = block;
+  WatchTextReader(block + 10, &Reader::Done);
   const std::string before(block, 20);
   const std::string shorter = NumberedFrames(150);
   WriteFile(ide, shorter);
   win::FlushNameCache();
   ASSERT_EQ(Load(ide), 1);
-  EXPECT_EQ(readerDone, 1);
-  EXPECT_EQ(seenByReader, before);
+  EXPECT_EQ(Reader::done, 1);
+  EXPECT_EQ(Reader::seen, before);
   EXPECT_EQ(document.DocumentText, block);
   EXPECT_EQ(document.DocumentLength, shorter.size());
   EXPECT_EQ(std::strlen(document.DocumentText), shorter.size());

@@ -123,23 +123,21 @@ namespace {
 
 struct TextReader {
   const char* text = nullptr;
-  std::function<void()> done;
+  void (*done)() = nullptr;
 };
 TextReader textReader;
 
 }  // namespace
 
-void WatchTextReader(const char* text, std::function<void()> done) {
-  textReader = TextReader{text, std::move(done)};
-}
+void WatchTextReader(const char* text, void (*done)()) { textReader = TextReader{text, done}; }
 
 void StopTextReader(const char* data, std::size_t size) {
   if (textReader.text == nullptr || data == nullptr || textReader.text < data ||
       textReader.text >= data + size)
     return;
-  const std::function<void()> done = std::move(textReader.done);
+  void (*const done)() = textReader.done;
   textReader = TextReader{};
-  if (done) done();
+  if (done != nullptr) done();
 }
 
 void TextBlock::Free() {

@@ -1,7 +1,6 @@
 // The memory block that holds a document's text.
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <utility>
 
 namespace frameindex {
@@ -52,8 +51,9 @@ class TextBlock {
 // (one that writes the table of its lines): before the block that holds
 // the text is freed or written again, `done` is called, and it returns once
 // the reader is finished with the bytes. One text is watched at a time;
-// watching another forgets the first without calling its done.
-void WatchTextReader(const char* text, std::function<void()> done);
+// watching another forgets the first without calling its done. A plain
+// function, so that the watch outlives every object at the program's end.
+void WatchTextReader(const char* text, void (*done)());
 // The watched reader is done with whatever lies in [data, data + size).
 void StopTextReader(const char* data, std::size_t size);
 

@@ -41,16 +41,22 @@ TEST(TextBlockTest, EveryKindOfBlockIsZeroFilledAndWholeAfterReuse) {
 
 // A reader watched on a block's bytes is done before the block is freed,
 // whichever way it goes, and a block that holds other bytes leaves it be.
+struct WatchedBlock {
+  static inline TextBlock* block = nullptr;
+  static inline int done = 0;  // 1 a call made while the block still held its bytes
+  static void Done() { done += block->data() != nullptr ? 1 : 100; }
+};
+
 TEST(TextBlockTest, AWatchedReaderIsDoneBeforeItsBlockIsFreed) {
-  int done = 0;
   TextBlock watched, other;
   ASSERT_TRUE(watched.Allocate(64));
   ASSERT_TRUE(other.Allocate(64));
-  WatchTextReader(watched.data() + 8, [&] { done += watched.data() != nullptr ? 1 : 100; });
+  WatchedBlock::block = &watched;
+  WatchTextReader(watched.data() + 8, &WatchedBlock::Done);
   other.Free();
-  EXPECT_EQ(done, 0);
+  EXPECT_EQ(WatchedBlock::done, 0);
   watched = TextBlock{};  // freed by the move that replaces it
-  EXPECT_EQ(done, 1);
+  EXPECT_EQ(WatchedBlock::done, 1);
   WatchTextReader(nullptr, nullptr);
 }
 
