@@ -4,14 +4,18 @@ namespace app::channel {
 
 namespace {
 
+// The bytes of a number, least significant first, added in one append:
+// a finding has a dozen numbers, and a byte at a time was a call a byte.
 void PutLittle(std::string* out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  char little[8];
+  for (int i = 0; i < bytes; ++i) little[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  out->append(little, static_cast<std::size_t>(bytes));
 }
 
 std::uint64_t GetLittle(const std::string& in, std::size_t at, int bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data() + at);
   std::uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i)
-    value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+  for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return value;
 }
 
@@ -41,18 +45,25 @@ std::int64_t Decoder::Number() {
 }
 
 std::string Decoder::Text() {
+  std::string text;
+  TextInto(&text);
+  return text;
+}
+
+void Decoder::TextInto(std::string* text) {
   if (!ok_ || bytes_.size() - at_ < 4) {
     ok_ = false;
-    return {};
+    text->clear();
+    return;
   }
   const std::size_t length = GetLittle(bytes_, at_, 4);
   if (bytes_.size() - at_ - 4 < length) {
     ok_ = false;
-    return {};
+    text->clear();
+    return;
   }
-  std::string text = bytes_.substr(at_ + 4, length);
+  text->assign(bytes_, at_ + 4, length);
   at_ += 4 + length;
-  return text;
 }
 
 std::string Frame(Kind kind, const std::string& payload) {
@@ -92,22 +103,22 @@ std::string EncodeFinding(const Finding& f) {
 bool DecodeFinding(const std::string& payload, Finding* f) {
   Decoder d(payload);
   f->severity = static_cast<Severity>(d.Number());
-  f->file = d.Text();
-  f->relative = d.Text();
+  d.TextInto(&f->file);
+  d.TextInto(&f->relative);
   f->where.line = static_cast<std::uint32_t>(d.Number());
   f->where.column = static_cast<std::uint32_t>(d.Number());
   f->kind = static_cast<checks::EntryKind>(d.Number());
-  f->target = d.Text();
-  f->tag = d.Text();
-  f->attribute = d.Text();
-  f->frame = d.Text();
+  d.TextInto(&f->target);
+  d.TextInto(&f->tag);
+  d.TextInto(&f->attribute);
+  d.TextInto(&f->frame);
   f->frameNumber = static_cast<int>(d.Number());
   f->inDocumentHeader = d.Number() != 0;
-  f->pictureLink = d.Text();
+  d.TextInto(&f->pictureLink);
   f->standing = static_cast<Standing>(d.Number());
   f->document = static_cast<int>(d.Number());
-  f->code = d.Text();
-  f->message = d.Text();
+  d.TextInto(&f->code);
+  d.TextInto(&f->message);
   return d.Whole();
 }
 
@@ -129,11 +140,11 @@ bool DecodeDocument(const std::string& payload, DocumentOutcome* o) {
   // Each frame takes at least 12 bytes: a count beyond that is no count.
   if (frames < 0 || static_cast<std::uint64_t>(frames) > payload.size() / 12) return false;
   o->verified.clear();
+  o->verified.reserve(static_cast<std::size_t>(frames));
   for (std::int64_t i = 0; i < frames && d.ok(); ++i) {
-    FrameOutcome frame;
-    frame.label = d.Text();
+    FrameOutcome& frame = o->verified.emplace_back();
+    d.TextInto(&frame.label);
     frame.number = static_cast<int>(d.Number());
-    o->verified.push_back(std::move(frame));
   }
   o->references = static_cast<unsigned long>(d.Number());
   o->notFound = static_cast<unsigned long>(d.Number());

@@ -54,6 +54,8 @@ class Decoder {
   explicit Decoder(const std::string& bytes) : bytes_(bytes) {}
   std::int64_t Number();
   std::string Text();
+  // The same into *text, which keeps its room: the decoder of many fields.
+  void TextInto(std::string* text);
   // Whether every read so far was whole, and the payload is used up.
   bool Whole() const { return ok_ && at_ == bytes_.size(); }
   bool ok() const { return ok_; }
