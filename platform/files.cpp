@@ -454,14 +454,19 @@ int GetFileDateTime(HFILE file, WORD* date, WORD* time) {
   return 1;
 }
 
-int SetFileDateTime(HFILE file, WORD date, WORD time) {
+int SetDescriptorDateTime(int fd, WORD date, WORD time) {
   if (!ValidDosDateTime(date, time)) return 0;
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;  // the access time is not part of the stamp
   times[1].tv_sec = static_cast<time_t>(FromDosDateTime(date, time));
   times[1].tv_nsec = 0;
-  const int set = sys::Futimens(file, times) == 0 ? 1 : 0;
+  return sys::Futimens(fd, times) == 0 ? 1 : 0;
+}
+
+int SetFileDateTime(HFILE file, WORD date, WORD time) {
+  if (!ValidDosDateTime(date, time)) return 0;
+  const int set = SetDescriptorDateTime(file, date, time);
   NoteChanged(file);  // only the status of the file re-timed changes
   return set;
 }

@@ -137,6 +137,9 @@ int DeleteFileIfSame(const char* name, const FileIdentity& identity);
 // (month 13, 30 February, hour 24) are refused and change nothing.
 int GetFileDateTime(HFILE file, WORD* date, WORD* time);
 int SetFileDateTime(HFILE file, WORD date, WORD time);
+// The same for a descriptor OpenFile did not give (a file being made that
+// no name shows yet): nothing remembered of any name is told.
+int SetDescriptorDateTime(int fd, WORD date, WORD time);
 
 // Conversion between a time_t and DOS words in local time (two-second steps;
 // an odd second steps down). Times before 1980 give 1980-01-01 00:00:00,

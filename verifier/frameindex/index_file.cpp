@@ -243,14 +243,7 @@ int WriteIndexFile(const char* indexName, const FrameIndexRecord* records, int c
     win::AbandonReplace(&replacement);
     return 0;
   }
-  if (stamp != nullptr) {
-    timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;  // the access time is not part of the stamp
-    times[1].tv_sec = static_cast<time_t>(win::FromDosDateTime(stamp->date, stamp->time));
-    times[1].tv_nsec = 0;
-    win::sys::Futimens(replacement.fd, times);
-  }
+  if (stamp != nullptr) win::SetDescriptorDateTime(replacement.fd, stamp->date, stamp->time);
   errno = 0;
   if (!win::CommitReplace(&replacement)) {
     NoteLoadFailure(LoadStep::CreateIndex, path, errno != 0 ? errno : EIO);
