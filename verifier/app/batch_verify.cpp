@@ -83,6 +83,9 @@ struct BatchState {
   std::string writeBaselineName;  // made full before the first run
   // Each verdict line is flushed as it is made (see StandardOutputPace).
   bool lineByLine = true;
+  // Nothing reads a verdict again once it is printed, nor the frames a run
+  // verified: a worker prints its own verdicts (see Made).
+  bool verdictsPrintedOnly = false;
   bool progressEnabled = false;
   bool progressShown = false;
   Clock::time_point progressTime{};
@@ -297,10 +300,20 @@ void Publish(Finding&& finding) {
 }
 
 // In a worker, a finding goes to the parent as it is made; the parent
-// judges it in order.
+// judges it in order. A verdict that nothing reads again once printed is
+// judged and printed here, and the parent is left its bytes to put out and
+// its standing to count: decoding, judging and formatting every verdict
+// in one process for all the workers made that process the run's
+// narrowest part. A markup warning still goes whole: the parent says it
+// once where the serial command would, wherever its load was done.
 void Made(Finding&& finding) {
   if (!InWorker()) {
     Publish(std::move(finding));
+    return;
+  }
+  if (batch.verdictsPrintedOnly && finding.severity == Severity::Error) {
+    Publish(std::move(finding));
+    WorkerSendTally(batch.results.findings.back().standing);
     return;
   }
   MakeRoomForAFinding();
@@ -498,7 +511,8 @@ void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore) {
   for (std::size_t i = findingsBefore; i < batch.results.findings.size(); ++i)
     if (batch.results.findings[i].severity == Severity::Error) ++outcome.notFound;
   outcome.completed = run.LastResult == RunResult::Completed;
-  outcome.verified = VerifiedFrames();
+  // Read only by the document formats, at their end.
+  if (!batch.verdictsPrintedOnly) outcome.verified = VerifiedFrames();
   batch.results.documents.push_back(std::move(outcome));
   errno = 0;
   if (std::fflush(stdout) != 0) NoteOutputError();
@@ -770,6 +784,12 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
   hooks.out = PutOut;
   hooks.err = PutErr;
   hooks.found = [](Finding&& finding) { Publish(std::move(finding)); };
+  hooks.tally = [](Standing standing) {
+    Results::Printed& printed = batch.results.printedOnly;
+    ++(standing == Standing::Excluded ? printed.excluded
+       : standing == Standing::Known  ? printed.known
+                                      : printed.fresh);
+  };
   hooks.document = [](DocumentOutcome&& document) {
     batch.results.documents.push_back(std::move(document));
     if (std::fflush(stdout) != 0) NoteOutputError();
@@ -932,6 +952,9 @@ int RunVerify(const VerifyOptions& options, SetGraph* graph, Results* results) {
     batch.format = MakeHtmlFormat(&batch.graph);
   else
     batch.format = MakeResultFormat(batch.options.format);
+  batch.verdictsPrintedOnly = results == nullptr && !graphWanted &&
+                              !batch.format->ReadsFindingsAtFinish() && !batch.options.baseline &&
+                              batch.writeBaselineName.empty();
 
   checks::ClearStopRequest();
   StopSignals signals;

@@ -63,6 +63,12 @@ struct Results {
   std::string startDirectory;  // what relative names are relative to
   std::vector<DocumentOutcome> documents;
   std::vector<Finding> findings;  // in the order found
+  // NOT FOUND verdicts printed by the worker processes that made them and
+  // kept nowhere, when nothing would read them again: counted by standing,
+  // as in findings.
+  struct Printed {
+    unsigned long fresh = 0, excluded = 0, known = 0;
+  } printedOnly;
   bool interrupted = false;
 };
 

@@ -38,6 +38,7 @@ class GithubFormat : public ResultFormat {
     return PutText(line, out);
   }
   bool Finish(const Results&, std::FILE*) override { return true; }
+  bool ReadsFindingsAtFinish() const override { return false; }
 };
 
 }  // namespace

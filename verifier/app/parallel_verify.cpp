@@ -569,6 +569,10 @@ class Parallel {
         if (channel::DecodeFinding(message.payload, &finding)) hooks_.found(std::move(finding));
         break;
       }
+      case Kind::Tally:
+        if (hooks_.tally)
+          hooks_.tally(static_cast<Standing>(channel::Decoder(message.payload).Number()));
+        break;
       case Kind::Document: {
         DocumentOutcome document;
         if (channel::DecodeDocument(message.payload, &document))
@@ -696,6 +700,10 @@ bool InWorker() { return worker.active; }
 
 void WorkerSendFinding(const Finding& finding) {
   Send(Kind::Found, channel::EncodeFinding(finding));
+}
+
+void WorkerSendTally(Standing standing) {
+  SendNumber(Kind::Tally, static_cast<std::int64_t>(standing));
 }
 
 void WorkerSendDocument(const DocumentOutcome& document) {

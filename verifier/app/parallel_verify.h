@@ -34,6 +34,9 @@ struct ParallelHooks {
   std::function<void(const std::string& bytes)> out;  // to standard output
   std::function<void(const std::string& bytes)> err;  // to standard error
   std::function<void(Finding&& finding)> found;
+  // A NOT FOUND verdict whose line the worker printed itself (it comes as
+  // bytes for standard output): only its standing is told.
+  std::function<void(Standing standing)> tally;
   std::function<void(DocumentOutcome&& document)> document;
   std::function<void()> finish;  // the program ends inside this run
   std::function<void(const StepResult& result)> stepEnded;
@@ -71,6 +74,7 @@ void WorkerStepEnd(const StepResult& result, const DocumentOutcome& document);
 // The worker's chain is done, or it stopped: it leaves the command.
 [[noreturn]] void WorkerDone();
 void WorkerSendFinding(const Finding& finding);
+void WorkerSendTally(Standing standing);
 void WorkerSendDocument(const DocumentOutcome& document);
 void WorkerSendFinish();
 // Around each load of a document (the run's own load and every load for a

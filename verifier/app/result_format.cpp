@@ -13,6 +13,7 @@ class TextFormat : public ResultFormat {
     return PutText(FormatFindingLine(finding), out);
   }
   bool Finish(const Results&, std::FILE*) override { return true; }
+  bool ReadsFindingsAtFinish() const override { return false; }
 };
 
 }  // namespace
@@ -84,6 +85,7 @@ class SilentFormat : public ResultFormat {
  public:
   bool Found(const Finding&, std::FILE*) override { return true; }
   bool Finish(const Results&, std::FILE*) override { return true; }
+  bool ReadsFindingsAtFinish() const override { return false; }
 };
 
 }  // namespace

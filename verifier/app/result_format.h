@@ -18,6 +18,9 @@ class ResultFormat {
   virtual bool Found(const Finding& finding, std::FILE* out) = 0;
   // Everything, once the runs are over. Returns false when writing failed.
   virtual bool Finish(const Results& results, std::FILE* out) = 0;
+  // Whether Finish reads the findings: a format that prints each one for
+  // good when it is made does not.
+  virtual bool ReadsFindingsAtFinish() const { return true; }
 };
 
 std::unique_ptr<ResultFormat> MakeResultFormat(OutputFormat format);

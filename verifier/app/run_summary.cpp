@@ -43,6 +43,11 @@ RunSummary Summarize(const Results& results) {
       case Standing::New: ++summary.fresh; break;
     }
   }
+  const Results::Printed& printed = results.printedOnly;
+  summary.notFound += printed.fresh + printed.excluded + printed.known;
+  summary.fresh += printed.fresh;
+  summary.excluded += printed.excluded;
+  summary.known += printed.known;
   summary.interrupted = results.interrupted;
   return summary;
 }

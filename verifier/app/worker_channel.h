@@ -21,6 +21,7 @@ enum class Kind : std::uint8_t {
   Out,            // bytes for standard output
   Err,            // bytes for standard error
   Found,          // a Finding (a verdict or a warning that is not the end)
+  Tally,          // Number: the Standing of a NOT FOUND verdict the worker printed itself
   LoadBegin,      // Text: the key of the document a load is for
   LoadEnd,        // Text key, Number 1 when the load built and wrote the document's index
   Document,       // a DocumentOutcome: one press of Start Verify
