@@ -114,7 +114,7 @@ void FinishLinesBehind() {
 }
 struct LinesGuard {
   ~LinesGuard() {
-    batch.lines.Finish();
+    batch.lines.Release();
     linesAlive = false;
   }
 };
@@ -223,15 +223,14 @@ std::string DisplayName(const std::string& entry) {
 
 // ---- verdicts ----
 
-// Built once per document, after the run loaded it: every verdict of the
-// document is then a binary search.
+// Made once per run, after the run loaded its document, as the verdicts
+// ask for their lines (see LineTable::BuildBehind).
 void IndexLines() {
   const frameindex::Document& doc = frameindex::document;
   if (batch.linesBuilt && batch.linesDocument == checks::report.CurrentIdeFile &&
       batch.linesLength == doc.DocumentLength)
     return;
-  // A large document's table is written beside the walk, which seldom
-  // needs a line before the table has passed it; the text is not let go
+  // The table reads the text as the walk goes: the text is not let go
   // before the table is whole.
   if (batch.lines.BuildBehind(doc.DocumentText, doc.DocumentLength))
     frameindex::WatchTextReader(doc.DocumentText, FinishLinesBehind);
@@ -457,10 +456,11 @@ void EndOwnLoad(bool loaded) {
   WorkerLoadEnd(loaded && Renames() != batch.renamesBefore);
 }
 
-// The run is over: the table of its document's lines is whole, and the
-// text need no longer be watched for it.
+// The run is over: the table of its document's lines is let go of the
+// text, which need no longer be watched for it; the next run makes its own.
 void FinishLines() {
-  batch.lines.Finish();
+  batch.lines.Release();
+  batch.linesBuilt = false;
   frameindex::WatchTextReader(nullptr, nullptr);
 }
 
@@ -809,7 +809,7 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
     win::ExitProgram(status);
   };
   hooks.progress = ShowStepProgress;
-  batch.lines.Finish();  // a forked worker would wait for a thread it has not
+  batch.lines.Release();  // a forked worker would wait for a thread it has not
   switch (RunChainsInParallel(chains, std::min<int>(jobs, static_cast<int>(chains.size())), hooks)) {
     case ParallelOutcome::NotStarted:
       return;

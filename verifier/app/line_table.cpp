@@ -80,6 +80,7 @@ std::uint32_t* WriteLineStarts(const char* text, std::size_t from, std::size_t t
 // first cost as much as writing them, and only the pages the starts fill
 // are ever touched.
 void LineTable::Build(const char* text, std::size_t length) {
+  ForgetCount();
   Finish();
   hint_ = 0;
   if (length < SplitFrom) {
@@ -121,12 +122,12 @@ struct LineTable::Behind {
 };
 
 LineTable::LineTable() = default;
-LineTable::~LineTable() { Finish(); }
+LineTable::~LineTable() { Release(); }
 LineTable::LineTable(LineTable&& other) noexcept { *this = std::move(other); }
 
 LineTable& LineTable::operator=(LineTable&& other) noexcept {
   if (this != &other) {
-    Finish();
+    Release();
     other.Finish();
     starts_ = std::move(other.starts_);
     count_ = other.count_;
@@ -140,12 +141,17 @@ LineTable& LineTable::operator=(LineTable&& other) noexcept {
 }
 
 bool LineTable::BuildBehind(const char* text, std::size_t length) {
-  Finish();
-  if (length < BehindFrom) {
+  Release();
+  if (length == 0) {
     Build(text, length);
     return false;
   }
   hint_ = 0;
+  if (length < BehindFrom) {
+    count_ = 1;
+    counted_ = Counted{text, length, 0, 1, 0};
+    return true;
+  }
   // Room for a line a byte, so that the starts are written in one pass:
   // only the pages they fill are touched.
   if (capacity_ < length + 1) {
@@ -184,6 +190,11 @@ bool LineTable::BuildBehind(const char* text, std::size_t length) {
 }
 
 void LineTable::Finish() {
+  if (counted_.text != nullptr) {
+    const Counted counted = counted_;
+    Build(counted.text, counted.length);
+    return;
+  }
   if (!behind_) return;
   behind_->thread.join();
   count_ = behind_->written.load(std::memory_order_acquire);
@@ -201,10 +212,37 @@ std::size_t LineTable::StartsFor(std::uint32_t offset) const {
   return b.written.load(std::memory_order_acquire);
 }
 
+void LineTable::Release() {
+  ForgetCount();
+  Finish();
+}
+
+bool LineTable::Count(std::uint32_t offset, LineColumn* answer) const {
+  Counted& c = counted_;
+  const std::size_t to = std::min<std::size_t>(offset, c.length);
+  if (to < c.lineStart) return false;
+  if (to > c.at) {
+    if (const std::size_t lineFeeds = CountLineFeeds(c.text, c.at, to); lineFeeds > 0) {
+      const auto* last = static_cast<const char*>(::memrchr(c.text + c.at, '\n', to - c.at));
+      c.lineStart = static_cast<std::size_t>(last - c.text) + 1;
+      c.line += static_cast<std::uint32_t>(lineFeeds);
+    }
+    c.at = to;
+  }
+  *answer = {c.line, offset - static_cast<std::uint32_t>(c.lineStart) + 1};
+  return true;
+}
+
 // Offsets mostly come in the order of the text, a few lines apart: the
 // search goes on from the last answer, in steps that double, before it
 // halves, and starts from the beginning only for an offset before it.
 LineColumn LineTable::Locate(std::uint32_t offset) const {
+  if (counted_.text != nullptr) {
+    LineColumn answer;
+    if (Count(offset, &answer)) return answer;
+    // Before the line last answered: the whole table, from here on.
+    const_cast<LineTable*>(this)->Finish();
+  }
   const std::size_t n = StartsFor(offset);
   const std::uint32_t* const starts = starts_.get();
   std::size_t lo = hint_ < n && starts[hint_] <= offset ? hint_ : 0;

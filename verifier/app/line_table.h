@@ -25,15 +25,24 @@ class LineTable {
   // Forgets the old table and records where each line of text starts
   // (a line ends with LF; a CR before it belongs to the line).
   void Build(const char* text, std::size_t length);
-  // As Build, but a large text's table is written by a thread of its own
-  // while the caller goes on, and a look-up waits only until the thread has
-  // passed the offset asked for: the walk of a large document need not
-  // wait for the table of all its lines. True when a thread was started:
-  // the text must then stay as it is until Finish returns. A short text,
-  // or a thread that cannot be had, is built at once (false).
+  // As Build, but the table is made as the look-ups need it. A large
+  // text's table is written by a thread of its own while the caller goes
+  // on, and a look-up waits only until the thread has passed the offset
+  // asked for: the walk of a large document need not wait for the table of
+  // all its lines. A shorter text's lines are counted from one look-up to
+  // the next, which mostly come in the order of the text: a document's
+  // verdicts then cost one count of the LFs up to the last of them instead
+  // of a table of every line. True when the table needs the text from
+  // then on: it must stay as it is until Finish or Release returns. An
+  // empty text, or a large one without a thread to be had, is built at
+  // once (false).
   bool BuildBehind(const char* text, std::size_t length);
-  // Returns once the table is whole (at once when no thread builds it).
+  // Returns once the table is whole and no longer needs the text.
   void Finish();
+  // The text may go and no look-up is to come until the next build: a
+  // thread writing the table is waited for, and a table counted as asked
+  // forgets the text.
+  void Release();
   // Texts from this length on are built behind.
   static constexpr std::size_t BehindFrom = std::size_t{4} << 20;
 
@@ -49,6 +58,20 @@ class LineTable {
   struct Behind;
   // The starts written so far, enough for every offset below `offset`.
   std::size_t StartsFor(std::uint32_t offset) const;
+  // The answer for a table counted as asked; false when the offset lies
+  // before the line of the last answer, which only the whole table gives.
+  bool Count(std::uint32_t offset, LineColumn* answer) const;
+  void ForgetCount() { counted_ = Counted{}; }
+
+  // Counting as asked: the text, and how far its LFs are counted.
+  struct Counted {
+    const char* text = nullptr;  // while counting
+    std::size_t length = 0;
+    std::size_t at = 0;         // LFs before here are counted
+    std::uint32_t line = 1;     // the line `at` lies on
+    std::size_t lineStart = 0;  // where that line starts
+  };
+  mutable Counted counted_;
 
   // Where each line starts, in order; the first line starts at 0.
   std::unique_ptr<std::uint32_t[]> starts_{new std::uint32_t[1]{0}};

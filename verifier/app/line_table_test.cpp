@@ -51,8 +51,7 @@ TEST(LineTableTest, EveryOffsetLiesOnTheLineTheLineFeedsBeforeItGive) {
     for (const auto& c : cases) {
       SCOPED_TRACE(behind ? "built behind" : "built at once");
       if (behind)
-        EXPECT_EQ(table.BuildBehind(c.text.data(), c.text.size()),
-                  c.text.size() >= LineTable::BehindFrom);
+        EXPECT_EQ(table.BuildBehind(c.text.data(), c.text.size()), !c.text.empty());
       else
         table.Build(c.text.data(), c.text.size());
       std::uint32_t line = 1, start = 0;
@@ -72,43 +71,70 @@ TEST(LineTableTest, EveryOffsetLiesOnTheLineTheLineFeedsBeforeItGive) {
 }
 
 // A look-up goes on from the last one: offsets out of order, backwards and
-// far apart must give what the forward walk gives.
+// far apart must give what the forward walk gives, on a text whose table
+// a thread writes and on one whose lines are counted as asked.
 TEST(LineTableTest, OffsetsInAnyOrderGiveTheAnswersOfTheForwardWalk) {
-  const std::string text = Lines((std::size_t{4} << 20) + 777, 41) + "tail";
+  for (const std::size_t length : {(std::size_t{4} << 20) + 777, std::size_t{70001}}) {
+    SCOPED_TRACE(length);
+    const std::string text = Lines(length, 41) + "tail";
+    LineTable table;
+    table.Build(text.data(), text.size());
+    std::vector<LineColumn> forward(text.size() + 1);
+    for (std::size_t at = 0; at <= text.size(); ++at)
+      forward[at] = table.Locate(static_cast<std::uint32_t>(at));
+    // Built behind, the first look-up far into the text, past it, or at its
+    // start, and a table moved while its thread writes it.
+    for (const std::size_t first : {text.size() - 3, text.size() + 50, std::size_t{0}}) {
+      LineTable behind;
+      ASSERT_TRUE(behind.BuildBehind(text.data(), text.size()));
+      const LineColumn got = behind.Locate(static_cast<std::uint32_t>(first));
+      const LineColumn want = forward[std::min(first, text.size())];
+      EXPECT_TRUE(got.line == want.line &&
+                  got.column == want.column + (first > text.size() ? first - text.size() : 0))
+          << first;
+      LineTable moved = std::move(behind);
+      EXPECT_EQ(moved.LineCount(), table.LineCount());
+    }
+    table.BuildBehind(text.data(), text.size());
+    std::vector<std::size_t> order;
+    for (std::size_t at = text.size() + 1; at-- > 0;) order.push_back(at);  // backwards
+    std::uint64_t x = 12345;
+    for (int i = 0; i < 20000; ++i) {  // jumps of any length
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      order.push_back(static_cast<std::size_t>((x >> 20) % (text.size() + 1)));
+    }
+    for (std::size_t at : order) {
+      const LineColumn got = table.Locate(static_cast<std::uint32_t>(at));
+      ASSERT_TRUE(got.line == forward[at].line && got.column == forward[at].column)
+          << "offset " << at << " gave " << got.line << ":" << got.column << ", not "
+          << forward[at].line << ":" << forward[at].column;
+    }
+    EXPECT_EQ(table.Locate(static_cast<std::uint32_t>(text.size() + 100)).line,
+              table.LineCount());
+  }
+}
+
+// A table counting a text's lines as asked is made whole before the text
+// goes (Finish, as the watch of a text that is freed calls it), and answers
+// from then on without it; released, it no longer reads the text at all.
+TEST(LineTableTest, ACountedTableIsMadeWholeBeforeItsTextGoes) {
+  std::string text = Lines(5000, 13);
   LineTable table;
-  table.Build(text.data(), text.size());
-  std::vector<LineColumn> forward(text.size() + 1);
-  for (std::size_t at = 0; at <= text.size(); ++at)
-    forward[at] = table.Locate(static_cast<std::uint32_t>(at));
-  // Built behind, the first look-up far into the text, past it, or at its
-  // start, and a table moved while its thread writes it.
-  for (const std::size_t first : {text.size() - 3, text.size() + 50, std::size_t{0}}) {
-    LineTable behind;
-    ASSERT_TRUE(behind.BuildBehind(text.data(), text.size()));
-    const LineColumn got = behind.Locate(static_cast<std::uint32_t>(first));
-    const LineColumn want = forward[std::min(first, text.size())];
-    EXPECT_TRUE(got.line == want.line &&
-                got.column == want.column + (first > text.size() ? first - text.size() : 0))
-        << first;
-    LineTable moved = std::move(behind);
-    EXPECT_EQ(moved.LineCount(), table.LineCount());
-  }
-  table.BuildBehind(text.data(), text.size());
-  std::vector<std::size_t> order;
-  for (std::size_t at = text.size() + 1; at-- > 0;) order.push_back(at);  // backwards
-  std::uint64_t x = 12345;
-  for (int i = 0; i < 20000; ++i) {  // jumps of any length
-    x = x * 6364136223846793005ull + 1442695040888963407ull;
-    order.push_back(static_cast<std::size_t>((x >> 20) % (text.size() + 1)));
-  }
-  for (std::size_t at : order) {
-    const LineColumn got = table.Locate(static_cast<std::uint32_t>(at));
-    ASSERT_TRUE(got.line == forward[at].line && got.column == forward[at].column)
-        << "offset " << at << " gave " << got.line << ":" << got.column << ", not "
-        << forward[at].line << ":" << forward[at].column;
-  }
-  EXPECT_EQ(table.Locate(static_cast<std::uint32_t>(text.size() + 100)).line,
-            table.LineCount());
+  ASSERT_TRUE(table.BuildBehind(text.data(), text.size()));
+  const LineColumn early = table.Locate(100);
+  table.Finish();
+  const std::string kept = text;
+  std::fill(text.begin(), text.end(), '\n');  // the block written again
+  EXPECT_EQ(table.Locate(100).line, early.line);
+  EXPECT_EQ(table.Locate(4000).line, 4000u / 13 + 1);
+  EXPECT_EQ(table.LineCount(), 5000u / 13 + 1);
+
+  text = kept;
+  ASSERT_TRUE(table.BuildBehind(text.data(), text.size()));
+  EXPECT_EQ(table.Locate(200).line, 200u / 13 + 1);
+  table.Release();
+  text.assign(text.size(), '\n');
+  EXPECT_EQ(table.LineCount(), 1u);  // nothing read after the release
 }
 
 }  // namespace
