@@ -108,6 +108,29 @@ TEST(VerdictLineTest, NamesWhatWasMissingAndWhereOnOneLine) {
     EXPECT_EQ(FormatVerdictLine("/d/A.ide", {3, 7}, c.verdict, c.header), c.line);
 }
 
+// A byte to escape at every place of a group of sixteen, and past one or
+// two plain groups, is escaped in a value and outside one alike; a quote
+// and a backslash only inside a value, a high byte nowhere.
+TEST(VerdictLineTest, EveryByteToEscapeIsEscapedWhereverItStands) {
+  const struct {
+    char byte;
+    const char* inValue;
+    const char* outside;
+  } bytes[] = {{'\'', "\\'", "'"}, {'\\', "\\\\", "\\"}, {'\n', "\\n", "\\n"},
+               {'\x01', "\\x01", "\\x01"}, {'\x1f', "\\x1f", "\\x1f"},
+               {'\x7f', "\\x7f", "\\x7f"}, {'\x80', "\x80", "\x80"}, {' ', " ", " "}};
+  for (const auto& b : bytes)
+    for (std::size_t at = 0; at < 40; ++at) {
+      const std::string before(at, 'v'), after(40 - at, 'w');
+      const std::string text = before + b.byte + after;
+      const checks::Verdict verdict = MakeVerdict(checks::EntryKind::Frame, text, text, "", "F");
+      const std::string want = "/d/A.ide:1:1: error: NOT FOUND: FRAME '" + before + b.inValue +
+                               after + "' (" + before + b.outside + after + ", frame 'F')\n";
+      ASSERT_EQ(FormatVerdictLine("/d/A.ide", {1, 1}, verdict, false), want)
+          << "byte " << static_cast<int>(static_cast<unsigned char>(b.byte)) << " at " << at;
+    }
+}
+
 TEST(VerdictLineTest, WarningsCarryTheirCodeOnce) {
   EXPECT_EQ(FormatWarningLine("a.ide", {2, 5}, "W0004", "W0004 Name \"X\" too long.\nCut it."),
             "a.ide:2:5: warning: W0004 Name \"X\" too long.\\nCut it.\n");

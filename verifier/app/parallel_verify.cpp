@@ -64,11 +64,13 @@ void Flush() {
   worker.pending.clear();
 }
 
-void Send(Kind kind, const std::string& payload) {
+void Send(Kind kind, const char* payload, std::size_t size) {
   if (!worker.active || worker.parentGone) return;
-  worker.pending += channel::Frame(kind, payload);
+  channel::AppendFrame(&worker.pending, kind, payload, size);
   if (worker.pending.size() >= 65536) Flush();
 }
+
+void Send(Kind kind, const std::string& payload) { Send(kind, payload.data(), payload.size()); }
 
 void SendNumber(Kind kind, std::int64_t number) {
   Send(kind, channel::Encoder().Number(number).bytes());
@@ -77,7 +79,7 @@ void SendNumber(Kind kind, std::int64_t number) {
 // Standard output and standard error of a worker: each write becomes one
 // message, so their order against everything else is kept.
 ssize_t CookieWrite(void* cookie, const char* buf, size_t size) {
-  Send(static_cast<Kind>(reinterpret_cast<std::intptr_t>(cookie)), std::string(buf, size));
+  Send(static_cast<Kind>(reinterpret_cast<std::intptr_t>(cookie)), buf, size);
   return static_cast<ssize_t>(size);
 }
 
@@ -87,11 +89,14 @@ class MessageBuf : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    Send(kind_, std::string(s, static_cast<std::size_t>(n)));
+    Send(kind_, s, static_cast<std::size_t>(n));
     return n;
   }
   int_type overflow(int_type ch) override {
-    if (ch != traits_type::eof()) Send(kind_, std::string(1, static_cast<char>(ch)));
+    if (ch != traits_type::eof()) {
+      const char c = static_cast<char>(ch);
+      Send(kind_, &c, 1);
+    }
     return traits_type::not_eof(ch);
   }
 

@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace app {
 namespace {
 
@@ -21,15 +25,37 @@ struct PlainBytes {
 };
 constexpr PlainBytes plainBytes;
 
-// Runs of bytes that need no escape go in whole: a line is mostly such a run.
+// Where the run of bytes from p that need no escape ends, sixteen bytes
+// looked at a time: a line is mostly such a run.
+const char* PlainRunEnd(const char* p, const char* end, Quoting quoting) {
+  const bool* const plain = plainBytes.plain[quoting == Quoting::Value ? 1 : 0];
+#if defined(__SSE2__)
+  const __m128i lastControl = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+  // Outside a value the quote and the backslash are plain: DEL stands in.
+  const bool value = quoting == Quoting::Value;
+  const __m128i quote = _mm_set1_epi8(value ? '\'' : 0x7F);
+  const __m128i backslash = _mm_set1_epi8(value ? '\\' : 0x7F);
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, lastControl), v);
+    const __m128i escaped =
+        _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(v, del)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    if (const int mask = _mm_movemask_epi8(escaped); mask != 0) return p + __builtin_ctz(mask);
+  }
+#endif
+  while (p < end && plain[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+// Runs of bytes that need no escape go in whole.
 void AppendEscaped(std::string& out, const std::string& text, Quoting quoting = Quoting::None) {
   static const char hex[] = "0123456789abcdef";
   const char* p = text.data();
   const char* const end = p + text.size();
-  const bool* const plain = plainBytes.plain[quoting == Quoting::Value ? 1 : 0];
   while (p < end) {
     const char* const run = p;
-    while (p < end && plain[static_cast<unsigned char>(*p)]) ++p;
+    p = PlainRunEnd(p, end, quoting);
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     const auto c = static_cast<unsigned char>(*p++);

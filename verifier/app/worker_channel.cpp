@@ -66,12 +66,16 @@ void Decoder::TextInto(std::string* text) {
   at_ += 4 + length;
 }
 
+void AppendFrame(std::string* out, Kind kind, const char* payload, std::size_t size) {
+  out->push_back(static_cast<char>(kind));
+  PutLittle(out, size, 4);
+  out->append(payload, size);
+}
+
 std::string Frame(Kind kind, const std::string& payload) {
   std::string framed;
   framed.reserve(kHeader + payload.size());
-  framed.push_back(static_cast<char>(kind));
-  PutLittle(&framed, payload.size(), 4);
-  framed += payload;
+  AppendFrame(&framed, kind, payload.data(), payload.size());
   return framed;
 }
 

@@ -69,6 +69,8 @@ class Decoder {
 
 // A whole message, ready to write.
 std::string Frame(Kind kind, const std::string& payload);
+// The same, put at the end of *out.
+void AppendFrame(std::string* out, Kind kind, const char* payload, std::size_t size);
 
 // Takes the first whole message off the front of `buffer` (from *offset on)
 // into *message and moves *offset past it. Returns 1 for a message, 0 when
