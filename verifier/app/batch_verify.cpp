@@ -311,8 +311,9 @@ void Made(Finding&& finding) {
     return;
   }
   if (batch.verdictsPrintedOnly && finding.severity == Severity::Error) {
+    WorkerBeginVerdict();
     Publish(std::move(finding));
-    WorkerSendTally(batch.results.findings.back().standing);
+    WorkerEndVerdict(batch.results.findings.back().standing);
     return;
   }
   MakeRoomForAFinding();
@@ -698,7 +699,7 @@ bool SelfStanding(win::HWND dialog, const Step& step, const std::string& entry) 
   return !EntryDirectory(dialog, step.entry, entry).empty();
 }
 
-void PutOut(const std::string& bytes) {
+void PutOut(std::string_view bytes) {
   ClearProgress();
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || !Paced())
@@ -784,11 +785,12 @@ void VerifyStepsInParallel(win::HWND dialog, const std::vector<Step>& steps, boo
   hooks.out = PutOut;
   hooks.err = PutErr;
   hooks.found = [](Finding&& finding) { Publish(std::move(finding)); };
-  hooks.tally = [](Standing standing) {
+  hooks.verdicts = [](const Results::Printed& counts, std::string_view bytes) {
     Results::Printed& printed = batch.results.printedOnly;
-    ++(standing == Standing::Excluded ? printed.excluded
-       : standing == Standing::Known  ? printed.known
-                                      : printed.fresh);
+    printed.fresh += counts.fresh;
+    printed.excluded += counts.excluded;
+    printed.known += counts.known;
+    PutOut(bytes);
   };
   hooks.document = [](DocumentOutcome&& document) {
     batch.results.documents.push_back(std::move(document));

@@ -44,6 +44,10 @@ struct WorkerSide {
   // Messages not yet written: a write a message would wake the parent for
   // every verdict.
   std::string pending;
+  // While a verdict is printed, standard output goes into the Verdicts
+  // message at verdicts in pending, opened when none is the last message.
+  bool inVerdict = false;
+  std::size_t verdicts = std::string::npos;
 };
 WorkerSide worker;
 // Made by the parent before the first fork, so that every worker shares them.
@@ -62,11 +66,18 @@ void Flush() {
     checks::RequestStop(SIGTERM);
   }
   worker.pending.clear();
+  worker.verdicts = std::string::npos;
 }
 
 void Send(Kind kind, const char* payload, std::size_t size) {
   if (!worker.active || worker.parentGone) return;
-  channel::AppendFrame(&worker.pending, kind, payload, size);
+  if (kind == Kind::Out && worker.inVerdict) {
+    if (worker.verdicts == std::string::npos) worker.verdicts = channel::OpenVerdicts(&worker.pending);
+    channel::AddVerdictBytes(&worker.pending, worker.verdicts, payload, size);
+  } else {
+    worker.verdicts = std::string::npos;  // the verdicts after this are in order behind it
+    channel::AppendFrame(&worker.pending, kind, payload, size);
+  }
   if (worker.pending.size() >= 65536) Flush();
 }
 
@@ -574,10 +585,13 @@ class Parallel {
         if (channel::DecodeFinding(message.payload, &finding)) hooks_.found(std::move(finding));
         break;
       }
-      case Kind::Tally:
-        if (hooks_.tally)
-          hooks_.tally(static_cast<Standing>(channel::Decoder(message.payload).Number()));
+      case Kind::Verdicts: {
+        Results::Printed counts;
+        std::string_view bytes;
+        if (hooks_.verdicts && channel::DecodeVerdicts(message.payload, &counts, &bytes))
+          hooks_.verdicts(counts, bytes);
         break;
+      }
       case Kind::Document: {
         DocumentOutcome document;
         if (channel::DecodeDocument(message.payload, &document))
@@ -707,8 +721,13 @@ void WorkerSendFinding(const Finding& finding) {
   Send(Kind::Found, channel::EncodeFinding(finding));
 }
 
-void WorkerSendTally(Standing standing) {
-  SendNumber(Kind::Tally, static_cast<std::int64_t>(standing));
+void WorkerBeginVerdict() { worker.inVerdict = worker.active; }
+
+void WorkerEndVerdict(Standing standing) {
+  worker.inVerdict = false;
+  if (!worker.active || worker.parentGone) return;
+  if (worker.verdicts == std::string::npos) worker.verdicts = channel::OpenVerdicts(&worker.pending);
+  channel::CountVerdict(&worker.pending, worker.verdicts, standing);
 }
 
 void WorkerSendDocument(const DocumentOutcome& document) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "verifier/app/findings.h"
@@ -34,9 +35,9 @@ struct ParallelHooks {
   std::function<void(const std::string& bytes)> out;  // to standard output
   std::function<void(const std::string& bytes)> err;  // to standard error
   std::function<void(Finding&& finding)> found;
-  // A NOT FOUND verdict whose line the worker printed itself (it comes as
-  // bytes for standard output): only its standing is told.
-  std::function<void(Standing standing)> tally;
+  // NOT FOUND verdicts whose lines the worker printed itself: how many of
+  // each standing, and the bytes for standard output.
+  std::function<void(const Results::Printed& counts, std::string_view bytes)> verdicts;
   std::function<void(DocumentOutcome&& document)> document;
   std::function<void()> finish;  // the program ends inside this run
   std::function<void(const StepResult& result)> stepEnded;
@@ -74,7 +75,10 @@ void WorkerStepEnd(const StepResult& result, const DocumentOutcome& document);
 // The worker's chain is done, or it stopped: it leaves the command.
 [[noreturn]] void WorkerDone();
 void WorkerSendFinding(const Finding& finding);
-void WorkerSendTally(Standing standing);
+// What a worker prints between these two, a NOT FOUND verdict of that
+// standing, goes to the parent as part of a Verdicts message.
+void WorkerBeginVerdict();
+void WorkerEndVerdict(Standing standing);
 void WorkerSendDocument(const DocumentOutcome& document);
 void WorkerSendFinish();
 // Around each load of a document (the run's own load and every load for a

@@ -94,6 +94,44 @@ int TakeMessage(const std::string& buffer, std::size_t* offset, Message* message
   return 1;
 }
 
+namespace {
+
+constexpr std::size_t kVerdictCounts = 3 * 8;
+
+void SetLittle(std::string* out, std::size_t at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) (*out)[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::size_t OpenVerdicts(std::string* out) {
+  const std::size_t at = out->size();
+  const char counts[kVerdictCounts] = {};
+  AppendFrame(out, Kind::Verdicts, counts, sizeof counts);
+  return at;
+}
+
+void AddVerdictBytes(std::string* out, std::size_t at, const char* bytes, std::size_t size) {
+  out->append(bytes, size);
+  SetLittle(out, at + 1, out->size() - at - kHeader, 4);
+}
+
+void CountVerdict(std::string* out, std::size_t at, Standing standing) {
+  const std::size_t field =
+      at + kHeader + 8 * (standing == Standing::Excluded ? 1 : standing == Standing::Known ? 2 : 0);
+  SetLittle(out, field, GetLittle(*out, field, 8) + 1, 8);
+}
+
+bool DecodeVerdicts(const std::string& payload, Results::Printed* counts,
+                    std::string_view* bytes) {
+  if (payload.size() < kVerdictCounts) return false;
+  counts->fresh = static_cast<unsigned long>(GetLittle(payload, 0, 8));
+  counts->excluded = static_cast<unsigned long>(GetLittle(payload, 8, 8));
+  counts->known = static_cast<unsigned long>(GetLittle(payload, 16, 8));
+  *bytes = std::string_view(payload).substr(kVerdictCounts);
+  return true;
+}
+
 std::string EncodeFinding(const Finding& f) {
   Encoder e;
   e.Number(static_cast<int>(f.severity)).Text(f.file).Text(f.relative);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "verifier/app/findings.h"
 
@@ -21,7 +22,8 @@ enum class Kind : std::uint8_t {
   Out,            // bytes for standard output
   Err,            // bytes for standard error
   Found,          // a Finding (a verdict or a warning that is not the end)
-  Tally,          // Number: the Standing of a NOT FOUND verdict the worker printed itself
+  Verdicts,       // NOT FOUND verdicts the worker printed itself: their counts by standing
+                  // (Numbers: new, excluded, known), then their bytes for standard output
   LoadBegin,      // Text: the key of the document a load is for
   LoadEnd,        // Text key, Number 1 when the load built and wrote the document's index
   Document,       // a DocumentOutcome: one press of Start Verify
@@ -77,6 +79,18 @@ void AppendFrame(std::string* out, Kind kind, const char* payload, std::size_t s
 // the buffer holds no whole one yet (nothing moved), -1 when what is there
 // cannot be a message (an unknown kind).
 int TakeMessage(const std::string& buffer, std::size_t* offset, Message* message);
+
+// A Verdicts message is grown in place at the end of the bytes a worker
+// has pending, verdict after verdict, while nothing else is sent: the
+// parent then takes one message for many lines. OpenVerdicts puts an empty
+// one at the end of *out and returns where it starts; the others change
+// the one that starts at `at`, which must still be the last.
+std::size_t OpenVerdicts(std::string* out);
+void AddVerdictBytes(std::string* out, std::size_t at, const char* bytes, std::size_t size);
+void CountVerdict(std::string* out, std::size_t at, Standing standing);
+// False when the payload is not a whole Verdicts message.
+bool DecodeVerdicts(const std::string& payload, Results::Printed* counts,
+                    std::string_view* bytes);
 
 std::string EncodeFinding(const Finding& finding);
 // False (and *finding partly set) when the payload is not a whole finding.

@@ -93,5 +93,39 @@ TEST(WorkerChannelTest, MessagesAreTakenWholeWhereverThePipeCutsThem) {
   EXPECT_EQ(offset, 0u);
 }
 
+// A Verdicts message grown in place behind another message is taken as
+// one, with every verdict counted by its standing and every byte in order.
+TEST(WorkerChannelTest, VerdictsGrownInPlaceComeBackAsOneMessage) {
+  std::string pending = Frame(Kind::StepBegin, Encoder().Number(3).bytes());
+  const std::size_t at = OpenVerdicts(&pending);
+  const Standing standings[] = {Standing::New, Standing::Excluded, Standing::New, Standing::Known,
+                                Standing::New};
+  std::string lines;
+  for (const Standing standing : standings) {
+    const std::string line = "d.ide:" + std::to_string(lines.size()) + ": error: NOT FOUND\n";
+    AddVerdictBytes(&pending, at, line.data(), line.size());
+    CountVerdict(&pending, at, standing);
+    lines += line;
+  }
+  CountVerdict(&pending, at, Standing::Excluded);  // excluded: counted, nothing printed
+  pending += Frame(Kind::Done, "");
+
+  std::size_t offset = 0;
+  Message message;
+  ASSERT_EQ(TakeMessage(pending, &offset, &message), 1);
+  ASSERT_EQ(TakeMessage(pending, &offset, &message), 1);
+  ASSERT_EQ(message.kind, Kind::Verdicts);
+  Results::Printed counts;
+  std::string_view bytes;
+  ASSERT_TRUE(DecodeVerdicts(message.payload, &counts, &bytes));
+  EXPECT_EQ(counts.fresh, 3u);
+  EXPECT_EQ(counts.excluded, 2u);
+  EXPECT_EQ(counts.known, 1u);
+  EXPECT_EQ(bytes, lines);
+  ASSERT_EQ(TakeMessage(pending, &offset, &message), 1);
+  EXPECT_EQ(message.kind, Kind::Done);
+  EXPECT_FALSE(DecodeVerdicts("short", &counts, &bytes));
+}
+
 }  // namespace
 }  // namespace app::channel
