@@ -45,6 +45,8 @@ bool IsCurrent(const CachedDocument& slot) {
 
 void Touch(CachedDocument& slot) { slot.lastUse = ++documentCache.clock; }
 
+void Recycle(TextBlock&& block);
+
 // Evicts the least recently used kept documents (never the current one)
 // until the others number and weigh no more than the bounds allow.
 void Trim() {
@@ -59,6 +61,7 @@ void Trim() {
       if (oldest == nullptr || slot.lastUse < oldest->lastUse) oldest = &slot;
     }
     if (oldest == nullptr || (others <= CachedDocumentLimit && text <= CachedTextLimit)) return;
+    Recycle(std::move(oldest->text));
     Free(*oldest);
   }
 }
@@ -117,9 +120,27 @@ int ServeKeptDocument(CachedDocument* kept) {
 
 namespace {
 
+// Text blocks from here on are mapped, not taken from the heap, and are
+// never kept as spares.
+constexpr std::size_t SparesBelow = std::size_t{1} << 20;
+
 // A released block serves a new text that fills at least half of it.
 bool Fits(const TextBlock& block, std::size_t bytes) {
   return block && block.reusable() && block.capacity() >= bytes && block.capacity() / 2 <= bytes;
+}
+
+// The smallest spare block a text of `bytes` fits, taken out of the spares;
+// an empty block when none does.
+TextBlock TakeSpare(std::size_t bytes) {
+  TextBlock* best = nullptr;
+  for (TextBlock& spare : documentCache.spares)
+    if (Fits(spare, bytes) && (best == nullptr || spare.capacity() < best->capacity()))
+      best = &spare;
+  return best != nullptr ? std::move(*best) : TextBlock{};
+}
+
+void FreeSpares() {
+  for (TextBlock& spare : documentCache.spares) spare.Free();
 }
 
 CachedDocument* FreeSlot() {
@@ -139,23 +160,33 @@ char* MakeCurrent(CachedDocument* free, TextBlock&& block, win::DWORD length,
   return free->text.data();
 }
 
-void Recycle(TextBlock&& block, std::size_t bytes) {
-  if (Fits(block, bytes) &&
-      (!documentCache.spare || block.capacity() < documentCache.spare.capacity()))
-    documentCache.spare = std::move(block);
-  else
+// A block let go joins the spares in place of an empty one, or of the one
+// let go longest ago: the spares keep the sizes of the texts lately loaded.
+void Recycle(TextBlock&& block) {
+  if (!block || !block.reusable() || block.capacity() >= SparesBelow) {
     block.Free();
+    return;
+  }
+  TextBlock* place = nullptr;
+  for (TextBlock& spare : documentCache.spares)
+    if (!spare) {
+      place = &spare;
+      break;
+    }
+  if (place == nullptr) {
+    place = &documentCache.spares[documentCache.nextSpare];
+    documentCache.nextSpare = (documentCache.nextSpare + 1) % DocumentCache::SpareLimit;
+  }
+  *place = std::move(block);
 }
 
 }  // namespace
 
-void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length) {
-  const std::size_t bytes = static_cast<std::size_t>(length) + 1;
-  documentCache.spare.Free();
+void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD) {
   if (documentCache.current >= 0) {
     CachedDocument& previous = documentCache.slots[documentCache.current];
     if (!previous.kept) {
-      Recycle(std::move(previous.text), bytes);
+      Recycle(std::move(previous.text));
       Free(previous);
     }
   }
@@ -163,7 +194,7 @@ void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length) {
   // The file is about to be read again: an older copy of it is of no use.
   for (CachedDocument& slot : documentCache.slots)
     if (slot.kept && slot.ideFile.SameFile(ideFile)) {
-      Recycle(std::move(slot.text), bytes);
+      Recycle(std::move(slot.text));
       Free(slot);
     }
   Trim();
@@ -172,8 +203,8 @@ void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length) {
 char* NewDocumentText(win::DWORD length, const FileStamp& ideFile) {
   const std::size_t bytes = static_cast<std::size_t>(length) + 1;
   CachedDocument* free = FreeSlot();
-  TextBlock block = std::move(documentCache.spare);
   if (free == nullptr) return nullptr;
+  TextBlock block = TakeSpare(bytes);
   if (Fits(block, bytes))
     StopTextReader(block.data(), block.capacity());  // written again below
   else if (!block.AllocateUncleared(bytes))
@@ -193,7 +224,7 @@ char* MapDocumentText(int fd, win::DWORD length, const FileStamp& ideFile) {
   if (win::sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       st.st_size != static_cast<off_t>(length))
     return nullptr;
-  documentCache.spare.Free();
+  FreeSpares();
   return MakeCurrent(free, std::move(block), length, ideFile);
 }
 
@@ -261,7 +292,7 @@ void PrepareFrameLabelTable(const FrameIndexRecord* records, int count) {
 void ForgetDocuments() {
   ForgetKeptIndexes();
   for (CachedDocument& slot : documentCache.slots) Free(slot);
-  documentCache.spare.Free();
+  FreeSpares();
   documentCache.clock = 0;
   ClearDocument();
 }

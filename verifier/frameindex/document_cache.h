@@ -63,10 +63,13 @@ struct DocumentCache {
   CachedDocument slots[CachedDocumentLimit + 1];
   int current = -1;  // the slot document.DocumentText lies in
   std::uint64_t clock = 0;
-  // The block of a text released by the load under way, for its new text:
-  // reloading a changed document then costs no fresh memory. Never held
-  // past the load.
-  TextBlock spare;
+  // Blocks of texts let go (released by a load, or evicted), for the texts
+  // loaded next: a set's documents then come into memory already mapped,
+  // instead of each into fresh memory the system first clears. Only heap
+  // blocks of a set's sizes are kept; a large text's block is freed.
+  static constexpr int SpareLimit = 4;
+  TextBlock spares[SpareLimit];
+  int nextSpare = 0;  // the one a block let go replaces when none is empty
 };
 extern DocumentCache documentCache;
 

@@ -7,7 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -438,6 +440,39 @@ TEST_F(LoadIde, AnEditedDocumentReloadsIntoItsOldBlockWithItsOwnEnd) {
   EXPECT_EQ(std::strlen(document.DocumentText), shorter.size());
   EXPECT_EQ(Text(), shorter);
   EXPECT_EQ(frameIndex.FrameCount, 150);
+}
+
+// The block of a document the cache lets go serves a later text of about
+// its size, with that text's own bytes and end; a reader of the old text is
+// done with it before it is written again.
+TEST_F(LoadIde, ABlockLetGoServesALaterTextWithItsOwnBytes) {
+  const int n = CachedDocumentLimit + 4;
+  std::vector<std::string> names, texts;
+  for (int i = 0; i < n; ++i) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "<!--%03d-->\n", i);
+    texts.push_back(NumberedFrames(120) + tag);
+    names.push_back(Ide("s" + std::to_string(i) + ".ide", texts.back()));
+  }
+  WaitUntilSettled(names.back());
+  Reader::done = 0;
+  std::set<const char*> blocks;
+  bool reused = false;
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(Load(names[i]), 1);
+    reused = reused || blocks.count(document.DocumentText) != 0;
+    blocks.insert(document.DocumentText);
+    EXPECT_EQ(Text(), texts[i]) << i;
+    EXPECT_EQ(std::strlen(document.DocumentText), texts[i].size()) << i;
+    if (i == 0) {
+      Reader::text = document.DocumentText;
+      WatchTextReader(document.DocumentText, &Reader::Done);
+    }
+  }
+  EXPECT_TRUE(reused);
+  EXPECT_EQ(Reader::done, 1);
+  EXPECT_EQ(Reader::seen, texts[0].substr(0, 20));
+  Reader::done = 0;
 }
 
 TEST_F(LoadIde, KeptDocumentsAreBoundedAndTheCurrentOneIsNeverDropped) {
