@@ -182,7 +182,7 @@ void Recycle(TextBlock&& block) {
 
 }  // namespace
 
-void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD) {
+void ReleaseCurrentText(const FileStamp& ideFile) {
   if (documentCache.current >= 0) {
     CachedDocument& previous = documentCache.slots[documentCache.current];
     if (!previous.kept) {

@@ -80,12 +80,11 @@ CachedDocument* FindKeptDocument(const FileStamp& ideFile);
 // current ones, all in a time that does not grow with the document. Returns 1, or 0 when
 // there is no FrameIndex block (the document is then not current).
 int ServeKeptDocument(CachedDocument* kept);
-// The release of the previous text before a load reads a file of length
-// bytes: the text of a failed load is freed, kept copies of the same file
-// are dropped, and the cache is trimmed to its bounds. One released block
-// that fits the new text is held for NewDocumentText. Leaves no current
-// document.
-void ReleaseCurrentText(const FileStamp& ideFile, win::DWORD length);
+// The release of the previous text before a load reads ideFile again:
+// the text of a failed load is let go, kept copies of the same file are
+// dropped, and the cache is trimmed to its bounds. The blocks let go join
+// the spares, for NewDocumentText. Leaves no current document.
+void ReleaseCurrentText(const FileStamp& ideFile);
 // A block of at least length + 1 bytes, with a NUL at length, as the
 // current document's text; nullptr without memory. Its bytes before length
 // are zero or those of a released text, to be overwritten by the caller.

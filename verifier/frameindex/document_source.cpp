@@ -78,7 +78,7 @@ int LoadFromSource(const std::string& fullName) {
     return 0;
   }
   const auto length = static_cast<win::DWORD>(size);
-  ReleaseCurrentText(stamp, length);
+  ReleaseCurrentText(stamp);
   char* text = NewDocumentText(length, stamp);
   if (text == nullptr) {
     NoteLoadFailure(LoadStep::Read, fullName, ENOMEM);

@@ -148,7 +148,7 @@ int LoadIdeFile(char* name) {
     return 0;
   }
   const auto size = static_cast<win::DWORD>(opened.size);
-  ReleaseCurrentText(ideFile, size);
+  ReleaseCurrentText(ideFile);
   // A large text is mapped rather than read: the read's copy into fresh
   // memory, which the system clears first, costs more than the rest of the
   // load's reading of it.
