@@ -21,20 +21,34 @@ namespace {
 constexpr std::size_t SplitFrom = std::size_t{4} << 20;
 constexpr unsigned MaxCounters = 8;
 
-// The LFs of text[from, to): the matches of each byte lane taken off a
-// counter of its own, summed at least every 255 groups so none wraps.
+// The LFs of text[from, to): 64 bytes at a time, the matches of each byte
+// lane of the four groups added up and taken off a counter of its own,
+// summed at least every 63 blocks so none wraps.
 std::size_t CountLineFeeds(const char* text, std::size_t from, std::size_t to) {
   std::size_t at = from, count = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
-  while (at + 16 <= to) {
-    __m128i lanes = _mm_setzero_si128();
-    for (int k = 0; k < 255 && at + 16 <= to; ++k, at += 16)
-      lanes = _mm_sub_epi8(
-          lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), lf));
+  auto matches = [&](std::size_t offset) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + offset)), lf);
+  };
+  auto add = [&](__m128i lanes) {
     const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
     count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  };
+  while (at + 64 <= to) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int k = 0; k < 63 && at + 64 <= to; ++k, at += 64) {
+      const __m128i block = _mm_add_epi8(_mm_add_epi8(matches(at), matches(at + 16)),
+                                         _mm_add_epi8(matches(at + 32), matches(at + 48)));
+      lanes = _mm_sub_epi8(lanes, block);
+    }
+    add(lanes);
+  }
+  if (at + 16 <= to) {
+    __m128i lanes = _mm_setzero_si128();
+    for (; at + 16 <= to; at += 16) lanes = _mm_sub_epi8(lanes, matches(at));
+    add(lanes);
   }
 #endif
   for (; at < to; ++at) count += text[at] == '\n' ? 1 : 0;
