@@ -84,7 +84,8 @@ struct BatchState {
   // Each verdict line is flushed as it is made (see StandardOutputPace).
   bool lineByLine = true;
   // Nothing reads a verdict again once it is printed, nor the frames a run
-  // verified: a worker prints its own verdicts (see Made).
+  // verified: a verdict is counted rather than kept (see Publish), and a
+  // worker prints its own (see Made).
   bool verdictsPrintedOnly = false;
   bool progressEnabled = false;
   bool progressShown = false;
@@ -270,10 +271,25 @@ void MakeRoomForAFinding() {
     findings.reserve(FirstRoom);
 }
 
+// The NOT FOUND verdicts printed and kept nowhere so far.
+unsigned long VerdictsPrintedOnly() {
+  const Results::Printed& printed = batch.results.printedOnly;
+  return printed.fresh + printed.excluded + printed.known;
+}
+
+void CountPrinted(Standing standing) {
+  Results::Printed& printed = batch.results.printedOnly;
+  ++(standing == Standing::Excluded ? printed.excluded
+     : standing == Standing::Known  ? printed.known
+                                    : printed.fresh);
+}
+
 // A finding put out, in the order of the runs: a verdict's standing comes
 // from the baseline as it is used up in that order, and a markup warning
-// already said for this run at the same place is not said again.
-void Publish(Finding&& finding) {
+// already said for this run at the same place is not said again. A verdict
+// that nothing reads again once printed is only counted. Returns the
+// finding's standing.
+Standing Publish(Finding&& finding) {
   ClearProgress();
   finding.document = static_cast<int>(batch.results.documents.size());
   if (finding.severity == Severity::Warning) {
@@ -284,18 +300,25 @@ void Publish(Finding&& finding) {
     for (const std::string* part : {&finding.code, &finding.file}) key.append(1, '\0').append(*part);
     key.append(1, '\0').append(std::to_string(finding.where.line));
     key.append(1, ':').append(std::to_string(finding.where.column));
-    if (!batch.warningsSeen.insert(std::move(key)).second) return;
+    if (!batch.warningsSeen.insert(std::move(key)).second) return finding.standing;
   } else if (MatchesAnyPattern(batch.options.excludes, finding.target)) {
     finding.standing = Standing::Excluded;
   } else if (!batch.baseline.Exhausted() && batch.baseline.Known(BaselineKeyOf(finding))) {
     finding.standing = Standing::Known;
   }
-  MakeRoomForAFinding();
-  batch.results.findings.push_back(std::move(finding));
   errno = 0;
   // Out at once where someone may be reading: a job cancelled or killed
   // keeps every verdict printed so far.
-  if (!batch.format->Found(batch.results.findings.back(), stdout) || !Paced()) NoteOutputError();
+  if (batch.verdictsPrintedOnly && finding.severity == Severity::Error) {
+    if (!batch.format->Found(finding, stdout) || !Paced()) NoteOutputError();
+    CountPrinted(finding.standing);
+    return finding.standing;
+  }
+  MakeRoomForAFinding();
+  batch.results.findings.push_back(std::move(finding));
+  const Finding& kept = batch.results.findings.back();
+  if (!batch.format->Found(kept, stdout) || !Paced()) NoteOutputError();
+  return kept.standing;
 }
 
 // In a worker, a finding goes to the parent as it is made; the parent
@@ -312,8 +335,7 @@ void Made(Finding&& finding) {
   }
   if (batch.verdictsPrintedOnly && finding.severity == Severity::Error) {
     WorkerBeginVerdict();
-    Publish(std::move(finding));
-    WorkerEndVerdict(batch.results.findings.back().standing);
+    WorkerEndVerdict(Publish(std::move(finding)));
     return;
   }
   MakeRoomForAFinding();
@@ -373,7 +395,8 @@ void PlaceWarning(const scanner::Warning& warning, Finding& finding) {
   finding.relative = FromStartDirectory(finding.file);
 }
 
-void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore);
+void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore,
+                  unsigned long printedBefore);
 
 // A warning keeps its box and becomes a finding too; it never changes the
 // exit status. The end of the program is said on standard error with its
@@ -395,7 +418,8 @@ void NoteWarning(const scanner::Warning& warning) {
   std::fflush(stdout);
   const std::string line = FormatWarningLine(finding.file, finding.where, "", warning.text, "error");
   std::fputs(line.c_str(), stderr);
-  NoteDocument(batch.results.findings.size(), checks::report.ReferencesChecked);
+  NoteDocument(batch.results.findings.size(), checks::report.ReferencesChecked,
+               VerdictsPrintedOnly());
   DocumentOutcome& last = batch.results.documents.back();
   last.completed = false;
   last.verified.clear();  // what the run had reached is not known here
@@ -502,7 +526,8 @@ std::vector<FrameOutcome> VerifiedFrames() {
 }
 
 // One press of Start Verify, as the formats tell it.
-void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore) {
+void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore,
+                  unsigned long printedBefore) {
   DocumentOutcome outcome;
   outcome.file = batch.displayName;
   outcome.relative = FromStartDirectory(outcome.file);
@@ -511,6 +536,7 @@ void NoteDocument(std::size_t findingsBefore, unsigned long referencesBefore) {
   // Markup warnings are findings too, but not verdicts.
   for (std::size_t i = findingsBefore; i < batch.results.findings.size(); ++i)
     if (batch.results.findings[i].severity == Severity::Error) ++outcome.notFound;
+  outcome.notFound += VerdictsPrintedOnly() - printedBefore;
   outcome.completed = run.LastResult == RunResult::Completed;
   // Read only by the document formats, at their end.
   if (!batch.verdictsPrintedOnly) outcome.verified = VerifiedFrames();
@@ -876,6 +902,7 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     // A relative entry of a domain list is found from the list's directory.
     batch.displayName = DisplayName(EntryName(dialog, step.entry, entry));
     const std::size_t findingsBefore = batch.results.findings.size();
+    const unsigned long printedBefore = VerdictsPrintedOnly();
     const unsigned long referencesBefore = checks::report.ReferencesChecked;
     if (batch.collector)
       batch.collector->BeginEntry(batch.displayName, FromStartDirectory(batch.displayName));
@@ -884,7 +911,7 @@ void Drive(win::HWND dialog, VerifyFrontEnd& frontEnd) {
     FinishLines();
     EndOwnLoad(false);
     ClearProgress();
-    NoteDocument(findingsBefore, referencesBefore);
+    NoteDocument(findingsBefore, referencesBefore, printedBefore);
     if (batch.collector) batch.collector->EndEntry(WalkedWhole());
     ExplainEarlyEnd(entry);
     if (run.LastResult != RunResult::Completed && run.LastResult != RunResult::Interrupted)

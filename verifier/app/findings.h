@@ -63,9 +63,9 @@ struct Results {
   std::string startDirectory;  // what relative names are relative to
   std::vector<DocumentOutcome> documents;
   std::vector<Finding> findings;  // in the order found
-  // NOT FOUND verdicts printed by the worker processes that made them and
-  // kept nowhere, when nothing would read them again: counted by standing,
-  // as in findings.
+  // NOT FOUND verdicts printed as they were made and kept nowhere, when
+  // nothing would read them again (the line formats, with no baseline and
+  // no caller of the results): counted by standing, as in findings.
   struct Printed {
     unsigned long fresh = 0, excluded = 0, known = 0;
   } printedOnly;
