@@ -88,7 +88,7 @@ struct PictureLinkCheck {
                  std::string_view note) const;
 };
 
-void WriteFrameNote(const ReferenceEntries& self, EntryKind kind, const std::string& value) {
+void WriteFrameNote(const ReferenceEntries& self, EntryKind kind, std::string_view value) {
   const bool frame = kind == EntryKind::Frame;
   const std::string message = Quoted(frame ? "FRAME: '" : "FILE: '", value);
   const std::string note = Quoted(

@@ -26,8 +26,9 @@ namespace {
 // reloaded: a text without markup, so that no walk reads the old one.
 constexpr char kNoText[] = "";
 
-bool LookUpFrame(const std::string& frame) {
-  return frameindex::FindFrame(frame.c_str(), frameindex::frameIndex.FrameIndex,
+// frame ends the reference value, so its bytes end with the value's NUL.
+bool LookUpFrame(std::string_view frame) {
+  return frameindex::FindFrame(frame.data(), frameindex::frameIndex.FrameIndex,
                                frameindex::frameIndex.FrameCount) != 0;
 }
 
@@ -107,21 +108,37 @@ bool MayAnswerWithoutLoading() { return LoadsKeepTheScanner(); }
 
 }  // namespace
 
-ReferenceParts SplitReference(std::string_view value) {
-  ReferenceParts parts;
+namespace {
+
+// The parts of a reference value as views of it: the frame, its tail, ends
+// where the value ends.
+struct ReferenceViews {
+  std::string_view file;
+  std::string_view frame;
+};
+
+ReferenceViews SplitReferenceViews(std::string_view value) {
+  ReferenceViews parts;
   std::size_t rest = 0;
   if (!value.empty() && value[0] == '!') {
     std::size_t end = value.find('!', 1);
     if (end == std::string_view::npos) {
-      parts.file.assign(value.substr(1));
+      parts.file = value.substr(1);
       rest = value.size();
     } else {
-      parts.file.assign(value.substr(1, end - 1));
+      parts.file = value.substr(1, end - 1);
       rest = end + 1;
     }
   }
-  parts.frame.assign(value.substr(rest));
+  parts.frame = value.substr(rest);
   return parts;
+}
+
+}  // namespace
+
+ReferenceParts SplitReference(std::string_view value) {
+  const ReferenceViews views = SplitReferenceViews(value);
+  return ReferenceParts{std::string(views.file), std::string(views.frame)};
 }
 
 std::string ReloadName(const std::string& currentIdeFile, const std::string& documentDirectory) {
@@ -135,24 +152,26 @@ std::string ReloadName(const std::string& currentIdeFile, const std::string& doc
   return name;
 }
 
-void WriteTagReferenceEntry(const ReferenceEntries& self, EntryKind kind, const std::string&) {
+void WriteTagReferenceEntry(const ReferenceEntries& self, EntryKind kind, std::string_view) {
   ReportTagEntry(self.table, self.index, kind);
 }
 
 void WriteInstructionReferenceEntry(const ReferenceEntries& self, EntryKind kind,
-                                    const std::string&) {
+                                    std::string_view) {
   ReportInstructionEntry(self.table, self.index, kind);
 }
 
 void CheckReference(const char* value, const ReferenceEntries& entries) {
   if (value == nullptr || walk.ReloadFailed) return;
-  // Copies: the tables these point into are read over while another
-  // document is loaded.
-  const std::string whole(value);
-  const std::string tag(entries.tag != nullptr ? entries.tag : "");
-  const std::string attribute(entries.attribute != nullptr ? entries.attribute : "");
+  // Views of the tables the value and the names lie in: only a load of
+  // another document reads over them, and that path copies them first.
+  std::string_view whole(value);
+  std::string_view tag(entries.tag != nullptr ? entries.tag : "");
+  std::string_view attribute(entries.attribute != nullptr ? entries.attribute : "");
   const std::uint32_t site = walk.MarkupOffset;
-  const ReferenceParts parts = SplitReference(whole);
+  ReferenceViews parts = SplitReferenceViews(whole);
+  // A file part is a name handed on whole, which must end with a NUL.
+  const std::string file(parts.file);
 
   EntryKind kind = EntryKind::Frame;
   auto write = [&] { entries.write(entries, kind, whole); };
@@ -161,22 +180,22 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
                   site);
   };
 
-  if (parts.file.empty() && parts.frame.empty()) return;
+  if (file.empty() && parts.frame.empty()) return;
   if (parts.frame.empty()) {
     kind = EntryKind::File;
-    decide(FileExists(parts.file.c_str()));
+    decide(FileExists(file.c_str()));
     return;
   }
-  if (parts.file.empty()) {
+  if (file.empty()) {
     decide(LookUpFrame(parts.frame));
     return;
   }
-  if (!FileExists(parts.file.c_str())) {
+  if (!FileExists(file.c_str())) {
     kind = EntryKind::File;
     decide(false);
     return;
   }
-  if (EqualIgnoringCase(parts.file, report.CurrentIdeFile)) {
+  if (EqualIgnoringCase(file, report.CurrentIdeFile)) {
     decide(LookUpFrame(parts.frame));
     return;
   }
@@ -185,19 +204,25 @@ void CheckReference(const char* value, const ReferenceEntries& entries) {
   // its name stands for now, its kept index answers: the load and the
   // reload would serve kept copies, show nothing and change nothing.
   if (MayAnswerWithoutLoading()) {
-    if (const frameindex::KeptIndex* kept = frameindex::KeptIndexFor(parts.file.c_str())) {
+    if (const frameindex::KeptIndex* kept = frameindex::KeptIndexFor(file.c_str())) {
       const std::string reload = ReloadName(report.CurrentIdeFile, win::CurrentDirectory());
       if (frameindex::CurrentDocumentIs(reload.c_str())) {
         if (referenceHooks.NoteAnsweredWithoutLoad != nullptr)
-          referenceHooks.NoteAnsweredWithoutLoad(parts.file.c_str());
-        decide(frameindex::FindFrameInKeptIndex(*kept, parts.frame.c_str()) != 0);
+          referenceHooks.NoteAnsweredWithoutLoad(file.c_str());
+        decide(frameindex::FindFrameInKeptIndex(*kept, parts.frame.data()) != 0);
         return;
       }
     }
   }
+  // The loads read over the tables: what the verdict names is copied now.
+  const std::string wholeCopy(whole), tagCopy(tag), attributeCopy(attribute);
+  whole = wholeCopy;
+  tag = tagCopy;
+  attribute = attributeCopy;
+  parts = SplitReferenceViews(whole);
   SavedWalk saved;
   SaveWalk(saved);
-  std::string other = parts.file;  // LoadIdeFile normalises its buffer
+  std::string other = file;  // LoadIdeFile normalises its buffer
   if (!Load(other.data())) win::MessageBox(nullptr, "Could not load IDE file", "ERROR", win::MB_OK);
   const bool found = LookUpFrame(parts.frame);
   RestoreTables(saved);

@@ -23,7 +23,7 @@ ReferenceParts SplitReference(std::string_view value);
 struct ReferenceEntries {
   // Writes the entry of kind (EntryNotFound is set); value is the whole
   // reference value as the check received it.
-  void (*write)(const ReferenceEntries& self, EntryKind kind, const std::string& value);
+  void (*write)(const ReferenceEntries& self, EntryKind kind, std::string_view value);
   const scanner::Table* table = nullptr;  // tag and instruction entries
   int index = 0;
   const char* tag = "";  // what the entries and the verdict name
@@ -33,9 +33,9 @@ struct ReferenceEntries {
 };
 
 // The writers of the tag and the instruction entries (table and index).
-void WriteTagReferenceEntry(const ReferenceEntries& self, EntryKind kind, const std::string&);
+void WriteTagReferenceEntry(const ReferenceEntries& self, EntryKind kind, std::string_view);
 void WriteInstructionReferenceEntry(const ReferenceEntries& self, EntryKind kind,
-                                    const std::string&);
+                                    std::string_view);
 
 // Checks one reference value and writes its entry by the report rule.
 // A frame in another IDE file is looked up by loading that file and then
