@@ -513,6 +513,7 @@ std::vector<FrameOutcome> VerifiedFrames() {
   // After a failed reload the index is no longer the document's.
   const bool labels = run.LastResult != RunResult::ReloadFailed;
   std::vector<FrameOutcome> frames;
+  if (last >= run.Start) frames.reserve(static_cast<std::size_t>(last - run.Start + 1));
   for (int n = run.Start; n <= last; ++n) {
     const frameindex::FrameIndexRecord* record = labels ? frameindex::GetFrameRecord(
         frameindex::frameIndex.FrameIndex, frameindex::frameIndex.FrameCount, n) : nullptr;

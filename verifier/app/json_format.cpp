@@ -12,11 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "verifier/app/result_format.h"
+#include "verifier/scanner/byte_runs.h"
 
 namespace app {
 namespace {
@@ -40,22 +37,32 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes;
 
-// How many of text's first bytes are plain, in whole groups of 16: a byte
-// below 0x20 or from 0x80 on is negative or small as a signed byte, the
-// rest are compared one by one. The bytes after are for the caller.
-std::size_t PlainPrefix(std::string_view text) {
+// How many of text's first bytes are plain, sixteen looked at a time: a
+// byte below 0x20 or from 0x80 on is negative or small as a signed byte.
+// The last few bytes are looked at in a group of sixteen too when the group
+// lies within one page (the bytes past the text are left out of the
+// answer), else one by one.
+ZUVA_GROUP_LOAD std::size_t PlainLength(std::string_view text) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if ZUVA_SCANNER_GROUPS
   const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i bad =
+  auto badBits = [&](const char* p) {
+    const __m128i v = scanner::detail::LoadGroup(p);
+    return static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-    if (_mm_movemask_epi8(bad) != 0) break;
+                     _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)))));
+  };
+  for (; i + 16 <= text.size(); i += 16)
+    if (const unsigned bad = badBits(text.data() + i); bad != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(bad));
+  if (i < text.size() && scanner::detail::GroupFitsPage(text.data() + i)) {
+    const std::size_t rest = text.size() - i;
+    const unsigned bad = badBits(text.data() + i) & ((1u << rest) - 1);
+    return bad != 0 ? i + static_cast<std::size_t>(__builtin_ctz(bad)) : text.size();
   }
 #endif
+  while (i < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[i])]) ++i;
   return i;
 }
 
@@ -178,9 +185,7 @@ class JsonWriter {
   // Most names and labels need no escape at all: those are copied; the
   // library escapes the rest.
   void Escaped(std::string_view text) {
-    std::size_t i = PlainPrefix(text);
-    while (i < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[i])]) ++i;
-    if (i < text.size()) {
+    if (PlainLength(text) < text.size()) {
       Append(nlohmann::json(std::string(text)).dump(-1, ' ', false,
                                                     nlohmann::json::error_handler_t::replace));
       return;
@@ -243,13 +248,22 @@ void NotFound(JsonWriter& w, const Finding& f) {
   w.Member("target", f.target);
   w.Member("tag", f.tag);
   w.Member("attribute", f.attribute);
-  w.MemberOrNull("frame", f.inDocumentHeader,
-                 f.inDocumentHeader ? std::string() : FrameName(f.frame, f.frameNumber));
+  w.Key("frame");
+  if (f.inDocumentHeader)
+    w.Null();
+  else if (f.frame.empty())
+    w.String(FrameName(f.frame, f.frameNumber));
+  else
+    w.String(f.frame);  // FrameName's answer, without a copy
   w.Member("frameNumber", f.frameNumber);
   w.Member("inDocumentHeader", f.inDocumentHeader);
   w.MemberOrNull("pictureLink", f.pictureLink.empty(), f.pictureLink);
   w.Member("standing", StandingWord(f.standing));
-  w.Member("message", FindingMessage(f));
+  // Made in one buffer that keeps its room from one verdict to the next.
+  thread_local std::string message;
+  message.clear();
+  AppendFindingMessage(message, f);
+  w.Member("message", message);
   w.Close('}');
 }
 

@@ -32,18 +32,9 @@ std::string FrameName(const std::string& label, int number) {
 
 namespace {
 
-
-// The verdict of a finding not found, in one verdict whose strings keep
-// the room the longest one so far needed, instead of being made anew for
-// each line: valid until the next call in the thread.
-const checks::Verdict& ReusedVerdictOf(const Finding& finding) {
-  thread_local checks::Verdict verdict;
-  verdict.kind = finding.kind;
-  verdict.value.assign(finding.target);
-  verdict.tag.assign(finding.tag);
-  verdict.attribute.assign(finding.attribute);
-  verdict.frameLabel.assign(finding.frame);
-  return verdict;
+VerdictParts PartsOf(const Finding& finding) {
+  return {finding.kind,  finding.target, finding.tag, finding.attribute,
+          finding.frame, finding.inDocumentHeader};
 }
 
 }  // namespace
@@ -51,14 +42,20 @@ const checks::Verdict& ReusedVerdictOf(const Finding& finding) {
 std::string FormatFindingLine(const Finding& finding) {
   if (finding.severity == Severity::Warning)
     return FormatWarningLine(finding.file, finding.where, finding.code, finding.message);
-  return FormatVerdictLine(finding.file, finding.where, ReusedVerdictOf(finding),
-                           finding.inDocumentHeader);
+  return FormatVerdictLine(finding.file, finding.where, PartsOf(finding));
 }
 
 std::string FindingMessage(const Finding& finding) {
   if (finding.severity == Severity::Warning)
     return FormatWarningMessage(finding.code, finding.message);
-  return FormatVerdictMessage(ReusedVerdictOf(finding), finding.inDocumentHeader);
+  return FormatVerdictMessage(PartsOf(finding));
+}
+
+void AppendFindingMessage(std::string& out, const Finding& finding) {
+  if (finding.severity == Severity::Warning)
+    out += FormatWarningMessage(finding.code, finding.message);
+  else
+    AppendVerdictMessage(out, PartsOf(finding));
 }
 
 std::unique_ptr<ResultFormat> MakeResultFormat(OutputFormat format) {

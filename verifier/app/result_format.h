@@ -42,6 +42,8 @@ bool Carried(const Finding& finding);
 // The message of a finding without its place: "NOT FOUND: FRAME 'X' (HOTSPOT,
 // frame 'CONTENTS')" or "W0004 TEXT", one line.
 std::string FindingMessage(const Finding& finding);
+// The same, put at the end of out.
+void AppendFindingMessage(std::string& out, const Finding& finding);
 
 // The label a frame goes by in the formats: its label, or "#n" without one.
 std::string FrameName(const std::string& label, int number);

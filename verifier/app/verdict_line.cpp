@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,7 +50,7 @@ const char* PlainRunEnd(const char* p, const char* end, Quoting quoting) {
 }
 
 // Runs of bytes that need no escape go in whole.
-void AppendEscaped(std::string& out, const std::string& text, Quoting quoting = Quoting::None) {
+void AppendEscaped(std::string& out, std::string_view text, Quoting quoting = Quoting::None) {
   static const char hex[] = "0123456789abcdef";
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -91,8 +92,21 @@ void AppendPlace(std::string& line, const std::string& file, LineColumn where) {
   line += ": ";
 }
 
-void AppendVerdictMessage(std::string& message, const checks::Verdict& verdict,
-                          bool inDocumentHeader) {
+// Room for the line as it is when nothing needs an escape, so that it is
+// built without growing.
+std::size_t VerdictRoom(const VerdictParts& verdict) {
+  return verdict.value.size() + verdict.tag.size() + verdict.attribute.size() +
+         verdict.frameLabel.size() + 64;
+}
+
+VerdictParts PartsOf(const checks::Verdict& verdict, bool inDocumentHeader) {
+  return {verdict.kind,       verdict.value,     verdict.tag, verdict.attribute,
+          verdict.frameLabel, inDocumentHeader};
+}
+
+}  // namespace
+
+void AppendVerdictMessage(std::string& message, const VerdictParts& verdict) {
   message += "NOT FOUND: ";
   message += checks::EntryKindWord(verdict.kind);
   message += " '";
@@ -103,7 +117,7 @@ void AppendVerdictMessage(std::string& message, const checks::Verdict& verdict,
     message += ' ';
     AppendEscaped(message, verdict.attribute);
   }
-  if (inDocumentHeader) {
+  if (verdict.inDocumentHeader) {
     message += ", document header)";
   } else {
     message += ", frame '";
@@ -112,20 +126,15 @@ void AppendVerdictMessage(std::string& message, const checks::Verdict& verdict,
   }
 }
 
-// Room for the line as it is when nothing needs an escape, so that it is
-// built without growing.
-std::size_t VerdictRoom(const checks::Verdict& verdict) {
-  return verdict.value.size() + verdict.tag.size() + verdict.attribute.size() +
-         verdict.frameLabel.size() + 64;
-}
-
-}  // namespace
-
-std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocumentHeader) {
+std::string FormatVerdictMessage(const VerdictParts& verdict) {
   std::string message;
   message.reserve(VerdictRoom(verdict));
-  AppendVerdictMessage(message, verdict, inDocumentHeader);
+  AppendVerdictMessage(message, verdict);
   return message;
+}
+
+std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocumentHeader) {
+  return FormatVerdictMessage(PartsOf(verdict, inDocumentHeader));
 }
 
 std::string FormatWarningMessage(const std::string& code, const std::string& text) {
@@ -136,14 +145,19 @@ std::string FormatWarningMessage(const std::string& code, const std::string& tex
 }
 
 std::string FormatVerdictLine(const std::string& file, LineColumn where,
-                              const checks::Verdict& verdict, bool inDocumentHeader) {
+                              const VerdictParts& verdict) {
   std::string line;
   line.reserve(file.size() + 32 + VerdictRoom(verdict));
   AppendPlace(line, file, where);
   line += "error: ";
-  AppendVerdictMessage(line, verdict, inDocumentHeader);
+  AppendVerdictMessage(line, verdict);
   line += '\n';
   return line;
+}
+
+std::string FormatVerdictLine(const std::string& file, LineColumn where,
+                              const checks::Verdict& verdict, bool inDocumentHeader) {
+  return FormatVerdictLine(file, where, PartsOf(verdict, inDocumentHeader));
 }
 
 std::string FormatWarningLine(const std::string& file, LineColumn where, const std::string& code,

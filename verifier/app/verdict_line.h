@@ -4,11 +4,22 @@
 //   FILE:LINE:COLUMN: warning: W0004 TEXT
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "verifier/app/line_table.h"
 #include "verifier/checks/report.h"
 
 namespace app {
+
+// What the line and the message of a NOT FOUND verdict name.
+struct VerdictParts {
+  checks::EntryKind kind;
+  std::string_view value;
+  std::string_view tag;
+  std::string_view attribute;
+  std::string_view frameLabel;
+  bool inDocumentHeader;
+};
 
 // `file` is the name to print; `inDocumentHeader` puts "document header"
 // where the frame would be. Control characters are written as escapes
@@ -17,10 +28,14 @@ namespace app {
 // be read as two.
 std::string FormatVerdictLine(const std::string& file, LineColumn where,
                               const checks::Verdict& verdict, bool inDocumentHeader);
+std::string FormatVerdictLine(const std::string& file, LineColumn where,
+                              const VerdictParts& verdict);
 
 // What follows "SEVERITY: " in those lines, without the line end: the
-// message the document formats carry.
+// message the document formats carry; Append puts it at the end of out.
 std::string FormatVerdictMessage(const checks::Verdict& verdict, bool inDocumentHeader);
+std::string FormatVerdictMessage(const VerdictParts& verdict);
+void AppendVerdictMessage(std::string& out, const VerdictParts& verdict);
 std::string FormatWarningMessage(const std::string& code, const std::string& text);
 
 // The line of a markup warning; text is the box's text, which begins with
