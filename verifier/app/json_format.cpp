@@ -234,6 +234,14 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
+// FrameName's answer, without a copy of the label.
+void FrameNameOf(JsonWriter& w, const std::string& label, int number) {
+  if (label.empty())
+    w.String(FrameName(label, number));
+  else
+    w.String(label);
+}
+
 void Place(JsonWriter& w, const Finding& f) {
   w.Member("file", f.relative);
   w.Member("path", f.file);
@@ -251,10 +259,8 @@ void NotFound(JsonWriter& w, const Finding& f) {
   w.Key("frame");
   if (f.inDocumentHeader)
     w.Null();
-  else if (f.frame.empty())
-    w.String(FrameName(f.frame, f.frameNumber));
   else
-    w.String(f.frame);  // FrameName's answer, without a copy
+    FrameNameOf(w, f.frame, f.frameNumber);
   w.Member("frameNumber", f.frameNumber);
   w.Member("inDocumentHeader", f.inDocumentHeader);
   w.MemberOrNull("pictureLink", f.pictureLink.empty(), f.pictureLink);
@@ -286,10 +292,7 @@ void Document(JsonWriter& w, const DocumentOutcome& d) {
     w.Open('{');
     w.Member("number", frame.number);
     w.Key("label");
-    if (frame.label.empty())
-      w.String(FrameName(frame.label, frame.number));
-    else
-      w.String(frame.label);  // FrameName's answer, without a copy
+    FrameNameOf(w, frame.label, frame.number);
     w.Close('}');
   }
   w.Close(']');

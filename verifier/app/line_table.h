@@ -1,5 +1,6 @@
 // Line and column of a byte offset in a document, from a table of the
-// places where its lines start, built in one pass over the text.
+// places where its lines start, built in one pass over the text, or from
+// its line feeds counted as the offsets are asked for.
 #pragma once
 #include <cstddef>
 #include <cstdint>
